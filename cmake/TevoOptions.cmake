@@ -1,0 +1,38 @@
+# One interface target carries the language level, the Qt strictness switches
+# and the warnings, so every library and executable is built the same way.
+add_library(tevo_options INTERFACE)
+target_compile_features(tevo_options INTERFACE cxx_std_20)
+target_compile_definitions(tevo_options INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CONTEXTLESS_CONNECT
+  QT_NO_URL_CAST_FROM_STRING
+  TEVO_VERSION_STRING="${PROJECT_VERSION}")
+target_compile_options(tevo_options INTERFACE -Wall -Wextra -pedantic)
+if(TEVO_WERROR)
+  target_compile_options(tevo_options INTERFACE -Werror)
+endif()
+
+# Each folder of src/ is one static library over all the sources it holds;
+# dependencies are declared by the folder so they stay visible.
+function(tevo_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC tevo_options ${ARG_DEPENDS})
+endfunction()
+
+# One QtTest executable per test folder: every *.cpp in it contributes test
+# classes through TEVO_TEST_CLASS, and the shared main runs them all.
+function(tevo_add_test_folder name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;ENVIRONMENT" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE tevo_testsupport ${ARG_DEPENDS})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}"
+    TIMEOUT 300)
+endfunction()

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "worlddispatch.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+// The world control of one slot: a bot's connection to a universe and world.
+//
+// Every operation returns a 32-bit result code, 0 meaning success (the codes
+// are listed in resultcodes.h). Events are raised only from inside
+// ProcessEvents, one at a time, through the handler installed with
+// setEventHandler; the handler learns only which event it is and reads the
+// event's data with GetIntAttribute and GetStringAttribute before it returns.
+// An implementation never raises an event from inside any other operation.
+class WorldControl
+{
+public:
+    using EventHandler = std::function<void(WorldEvent)>;
+
+    virtual ~WorldControl() = default;
+
+    virtual qint32 InitInstance(qint32 build) = 0;
+    virtual qint32 ShutdownInstance() = 0;
+    virtual qint32 CreateSession(const QString &host, qint32 port) = 0;
+    virtual qint32 SetIntAttribute(qint32 attribute, qint32 value) = 0;
+    virtual qint32 DestroySession() = 0;
+    virtual qint32 ProcessEvents(qint32 timeout) = 0;
+    virtual qint32 GetIntAttribute(qint32 attribute) = 0;
+    virtual QString GetStringAttribute(qint32 attribute) = 0;
+    virtual qint32 SetStringAttribute(qint32 attribute, const QString &value) = 0;
+    virtual qint32 EnterWorld(const QString &world) = 0;
+    virtual qint32 Say(const QString &text) = 0;
+    virtual qint32 Whisper(qint32 session, const QString &text) = 0;
+    virtual qint32 UpdateState() = 0;
+    virtual qint32 UniverseLogin() = 0;
+    virtual qint32 EnableEvent(qint32 eventNumber) = 0;
+
+    void setEventHandler(EventHandler handler) { m_eventHandler = std::move(handler); }
+
+protected:
+    void raiseEvent(WorldEvent event)
+    {
+        if (m_eventHandler)
+            m_eventHandler(event);
+    }
+
+private:
+    EventHandler m_eventHandler;
+};
+
+// Makes the control of one slot (1 to 50); the fleet asks for all 50 at start.
+using WorldControlFactory = std::function<std::unique_ptr<WorldControl>(int slot)>;

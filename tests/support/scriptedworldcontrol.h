@@ -1,0 +1,111 @@
+#pragma once
+
+#include "world/worldcontrol.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QVariant>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+// One call made on a scripted control, with its arguments in order.
+struct WorldCall
+{
+    int slot = 0;
+    WorldOperation operation;
+    QVariantList arguments;
+
+    QString toString() const; // "3 CreateSession(host, 6670)", for failure output
+};
+
+class ScriptedJournal;
+
+// An in-memory world control: records every call, answers with results set
+// per operation (or per call), and raises queued events inside
+// ProcessEvents, exactly where the network control raises them.
+class ScriptedWorldControl final : public WorldControl
+{
+public:
+    ScriptedWorldControl(int slot, ScriptedJournal *journal);
+
+    // Result of every later call of the operation.
+    void setResult(WorldOperation operation, qint32 result);
+    // Results of the next calls, one each, before the default applies.
+    void queueResults(WorldOperation operation, const QList<qint32> &results);
+
+    // Raised, in queue order, at the next ProcessEvents; the attributes are
+    // readable through the getters while its handler runs.
+    void queueEvent(WorldEvent event, const QMap<qint32, QVariant> &attributes = {});
+    // Raises at once, as if ProcessEvents had been called for this one event.
+    void raiseNow(WorldEvent event, const QMap<qint32, QVariant> &attributes = {});
+
+    // Attribute values for getters outside events (or set by the program).
+    qint32 intAttribute(qint32 attribute) const { return m_ints.value(attribute); }
+    QString stringAttribute(qint32 attribute) const { return m_strings.value(attribute); }
+
+    const std::vector<WorldCall> &calls() const { return m_calls; }
+    std::vector<WorldCall> callsOf(WorldOperation operation) const;
+    int countOf(WorldOperation operation) const;
+    void clearCalls() { m_calls.clear(); }
+
+    qint32 InitInstance(qint32 build) override;
+    qint32 ShutdownInstance() override;
+    qint32 CreateSession(const QString &host, qint32 port) override;
+    qint32 SetIntAttribute(qint32 attribute, qint32 value) override;
+    qint32 DestroySession() override;
+    qint32 ProcessEvents(qint32 timeout) override;
+    qint32 GetIntAttribute(qint32 attribute) override;
+    QString GetStringAttribute(qint32 attribute) override;
+    qint32 SetStringAttribute(qint32 attribute, const QString &value) override;
+    qint32 EnterWorld(const QString &world) override;
+    qint32 Say(const QString &text) override;
+    qint32 Whisper(qint32 session, const QString &text) override;
+    qint32 UpdateState() override;
+    qint32 UniverseLogin() override;
+    qint32 EnableEvent(qint32 eventNumber) override;
+
+private:
+    qint32 record(WorldOperation operation, QVariantList arguments);
+    void raiseWith(WorldEvent event, const QMap<qint32, QVariant> &attributes);
+
+    int m_slot;
+    ScriptedJournal *m_journal;
+    std::vector<WorldCall> m_calls;
+    QHash<int, qint32> m_defaults;
+    QHash<int, std::deque<qint32>> m_queued;
+    std::deque<std::pair<WorldEvent, QMap<qint32, QVariant>>> m_events;
+    QHash<qint32, qint32> m_ints;
+    QHash<qint32, QString> m_strings;
+};
+
+// The calls of all slots in the order they were made, for tests of the
+// order across slots (start-up, shutdown, the relay fan-out).
+class ScriptedJournal
+{
+public:
+    std::vector<WorldCall> calls;
+
+    std::vector<WorldCall> callsOf(WorldOperation operation) const;
+    void clear() { calls.clear(); }
+};
+
+// Makes the 50 scripted controls of a fleet and keeps them reachable by slot.
+class ScriptedWorld
+{
+public:
+    WorldControlFactory factory();
+    ScriptedWorldControl &slot(int slot) { return *m_controls.value(slot); }
+    bool has(int slot) const { return m_controls.contains(slot); }
+
+    ScriptedJournal journal;
+
+    // Every Say and Whisper made, as "slot:Say:text" and
+    // "slot:Whisper:session:text", in call order.
+    QStringList spoken() const;
+
+private:
+    QHash<int, ScriptedWorldControl *> m_controls;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One citizen of the universe as the configuration file lists it.
+struct CitizenConfig
+{
+    qint32 number = 0;
+    QString name;
+    QString password;
+    // Empty when the citizen has none: such a citizen cannot own bots.
+    std::optional<QString> privilegePassword;
+    bool admin = false;
+};
+
+// One world of the universe. Absent capacity means no limit.
+struct WorldConfig
+{
+    QString name;
+    std::optional<qint32> capacity;
+    QList<qint32> banned;
+
+    bool bans(qint32 citizen) const { return banned.contains(citizen); }
+};
+
+// The universe server's configuration file (see docs/world-protocol.md).
+// Parsing checks every field, so a server never starts on a half-read file.
+struct UniverseConfig
+{
+    QString universe = QStringLiteral("Local");
+    qint32 firstSession = 1;
+    QList<CitizenConfig> citizens;
+    QList<WorldConfig> worlds;
+
+    const CitizenConfig *citizen(qint32 number) const;
+    const WorldConfig *world(const QString &name) const;
+
+    // On failure both return nothing and, when error is given, a one-line
+    // reason naming the faulty field.
+    static std::optional<UniverseConfig> fromJson(const QByteArray &json, QString *error);
+    static std::optional<UniverseConfig> fromFile(const QString &path, QString *error);
+};

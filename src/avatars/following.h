@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class Fleet;
+
+// A bot keeping 200 units behind an avatar of its world, and going home when
+// the avatar stays out of view for 10 seconds.
+class Following final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int FollowTickMs = 1000;
+
+    explicit Following(Fleet &fleet, QObject *parent = nullptr);
+
+    void StartFollowing(qint32 session, int slot, const QString &requester, const QString &target);
+    // The AvatarChanged event of a slot.
+    void AvatarChanged(int slot);
+    // A departing avatar that the slot follows.
+    void ArmFollowWait(int slot, const QString &name);
+    void timFollow_Timer();
+
+    void startTimer();
+
+private:
+    Fleet &m_fleet;
+    QTimer m_timFollow;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "fleet/fleetstate.h"
+
+#include <QString>
+
+#include <optional>
+
+// Where an avatar stands: the first slot (in slot order) whose roster holds
+// the name, and the session recorded there.
+struct FoundAvatar
+{
+    int slot = 0;
+    qint32 session = 0;
+};
+
+std::optional<FoundAvatar> FindAvatar(const FleetState &state, const QString &name);
+// True when the name is one of the fleet's own bots as the world shows them.
+bool IsOwnBotName(const FleetState &state, const QString &name);
+bool IsMuted(const FleetState &state, const QString &name);
+bool IsInRoster(const FleetState &state, const QString &name, int slot);

@@ -1,0 +1,53 @@
+// What a lost world or universe connection does, and the 30-second retry.
+#include "fleet.h"
+#include "operatornotifier.h"
+#include "world/resultcodes.h"
+#include "world/worldattributes.h"
+
+namespace {
+QString reasonText(qint32 reason)
+{
+    switch (reason) {
+    case ResultCode::Ejected: return QStringLiteral(" Bot was ejected.");
+    case ResultCode::ConnectionLost: return QStringLiteral(" Bot lost connection.");
+    case ResultCode::NotWelcome: return QStringLiteral(" Bot not welcome.");
+    default: return {};
+    }
+}
+} // namespace
+
+void Fleet::WorldConnectionLost(int slot)
+{
+    // The reason is part of the event's data: read it before the logout
+    // ends the session.
+    m_state.LastResult = SDK(slot).GetIntAttribute(WorldAttribute::DisconnectReason);
+    SelectSlot(slot);
+    cmdLogout_Click();
+    const QString message = QStringLiteral("Slot number ") + QString::number(slot)
+                            + QStringLiteral(" has lost connection to world.") + reasonText(m_state.LastResult);
+    if (m_state.Disconnect == DisconnectOption::NotifyWithMessage)
+        m_notifier.showMessage(message);
+    else
+        m_state.slot(slot).ReconnectPending = true;
+}
+
+void Fleet::UniverseConnectionLost(int slot)
+{
+    SelectSlot(slot);
+    cmdLogout_Click();
+    if (m_state.Disconnect == DisconnectOption::NotifyWithMessage)
+        m_notifier.showMessage(QStringLiteral("Slot number ") + QString::number(slot)
+                               + QStringLiteral(" has lot connection to universe."));
+    else
+        m_state.slot(slot).ReconnectPending = true;
+}
+
+void Fleet::timReconnect_Timer()
+{
+    for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
+        if (m_state.slot(slot).ReconnectPending) {
+            SelectSlot(slot);
+            cmdLogin_Click();
+        }
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "fleetstate.h"
+
+#include <QLocale>
+#include <QString>
+
+// Reads a coordinate text such as "1.5N 2.25W 0.5a 90" into world units:
+// 1000 per unit for the north/south, west/east and altitude parts, 100 per
+// degree for the heading. Numbers are read in the given regional format.
+struct CoordinateParse
+{
+    enum class Error { None, RepeatedNorthSouth, RepeatedWestEast, BadValue };
+
+    CoordValue WestEast;
+    CoordValue Altitude;
+    CoordValue NorthSouth;
+    CoordValue Direction;
+    Error error = Error::None;
+};
+
+// Texts longer than this are refused whole.
+constexpr int MaxCoordinateText = 999;
+
+CoordinateParse parseCoordinateText(const QString &text, const QLocale &locale);

@@ -1,0 +1,139 @@
+#include "fleet.h"
+
+#include "operatornotifier.h"
+#include "sloteventhandler.h"
+#include "storage/mutelistfile.h"
+#include "storage/settingsfile.h"
+#include "world/resultcodes.h"
+
+Fleet::Fleet(WorldControlFactory factory, OperatorNotifier &notifier, FleetConfig config, QObject *parent)
+    : QObject(parent), m_notifier(notifier), m_config(std::move(config))
+{
+    for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
+        m_controls.at(slot - 1) = factory(slot);
+        SDK(slot).setEventHandler([this, slot](WorldEvent event) { onWorldEvent(slot, event); });
+    }
+    m_timAWWait.setInterval(EventPumpMs);
+    m_timReconnect.setInterval(ReconnectMs);
+    connect(&m_timAWWait, &QTimer::timeout, this, &Fleet::timAWWait_Timer);
+    connect(&m_timReconnect, &QTimer::timeout, this, &Fleet::timReconnect_Timer);
+}
+
+Fleet::~Fleet() = default;
+
+void Fleet::Form_Load()
+{
+    m_state.CurrentSlot = 1;
+
+    const SettingsFile::Values settings = SettingsFile::LoadSettings(dataPath(QStringLiteral("Settings.ini")));
+    for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
+        for (int i = 0; i < SettingsFile::LinesPerSlot; ++i)
+            m_state.Details.setCell(slot, SettingsFile::ColumnOfLine.at(i), settings.slotLines.at(slot - 1).at(i));
+    m_state.WelcomeMessage = settings.welcomeMessage;
+
+    for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
+        SDK(slot).InitInstance(ResultCode::SupportedBuild);
+        m_state.LastResult = SDK(slot).InitInstance(ResultCode::SupportedBuild);
+        if (m_state.LastResult != 0)
+            m_notifier.showMessage(QString::number(slot) + QStringLiteral("  ") + QString::number(m_state.LastResult));
+        m_state.Details.setCell(slot, DetailColumn::Status, StatusOffline);
+        m_state.slot(slot).SlotHidden = false;
+    }
+
+    m_panel.ShowCurrentSlot();
+    MuteListFile::LoadMuteList(m_state.Mutes, dataPath(QStringLiteral("MuteList.txt")));
+    RebuildTrayTip();
+    m_panel.chkAlert_Click();
+}
+
+void Fleet::startTimers()
+{
+    m_timAWWait.start();
+    m_timReconnect.start();
+}
+
+void Fleet::timAWWait_Timer()
+{
+    for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
+        SDK(slot).ProcessEvents(0);
+}
+
+int Fleet::CountOnlineBots() const
+{
+    int count = 0;
+    for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
+        if (m_state.Details.isOnline(slot) && !m_state.slot(slot).SlotHidden)
+            ++count;
+    return count;
+}
+
+void Fleet::ResetSlotState()
+{
+    SlotState &slot = m_state.slot(m_state.CurrentSlot);
+    slot.Roster.clear();
+    slot.FollowActive = false;
+    slot.FollowTarget.clear();
+    slot.Peers.clear();
+}
+
+void Fleet::ClearCoordinates()
+{
+    m_state.CoordWestEast.reset();
+    m_state.CoordAltitude.reset();
+    m_state.CoordNorthSouth.reset();
+    m_state.CoordDirection.reset();
+}
+
+void Fleet::RebuildTrayTip()
+{
+    // The tip field is 64 characters: the text, a NUL, then spaces.
+    QString tip = QStringLiteral("TeVo PhoneBot - Running ") + QString::number(CountOnlineBots())
+                  + QStringLiteral(" bots") + QChar(u'\0');
+    m_state.TrayTip = tip.leftJustified(64, u' ', true);
+}
+
+void Fleet::onWorldEvent(int slot, WorldEvent event)
+{
+    switch (event) {
+    case WorldEvent::WorldConnectionLost: WorldConnectionLost(slot); return;
+    case WorldEvent::UniverseConnectionLost: UniverseConnectionLost(slot); return;
+    default: break;
+    }
+    if (!m_handler)
+        return;
+    switch (event) {
+    case WorldEvent::AvatarArrived: m_handler->AvatarArrived(slot); break;
+    case WorldEvent::AvatarChanged: m_handler->AvatarChanged(slot); break;
+    case WorldEvent::AvatarLeft: m_handler->AvatarLeft(slot); break;
+    case WorldEvent::ChatHeard: m_handler->ChatHeard(slot); break;
+    case WorldEvent::NamedTextReceived: m_handler->NamedTextReceived(slot); break;
+    default: break;
+    }
+}
+
+void Fleet::shutDownInstances()
+{
+    for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
+        SDK(slot).ShutdownInstance();
+        SDK(slot).DestroySession();
+    }
+}
+
+void Fleet::cmdExit_Click()
+{
+    shutDownInstances();
+    Form_Unload();
+    m_timAWWait.stop();
+    m_timReconnect.stop();
+    emit exitRequested();
+}
+
+void Fleet::Form_Unload()
+{
+    emit trayIconRemovalRequested();
+}
+
+void Fleet::Form_Terminate()
+{
+    shutDownInstances();
+}

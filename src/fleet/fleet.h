@@ -1,0 +1,107 @@
+#pragma once
+
+#include "fleetstate.h"
+#include "slotpanel.h"
+#include "world/worldcontrol.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QObject>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+class OperatorNotifier;
+class SlotEventHandler;
+
+struct FleetConfig
+{
+    // The folder that holds Settings.ini, MuteList.txt and Logs.
+    QString dataDirectory;
+    // Put into an empty universe field at login.
+    QString DefaultUniverseHost = QStringLiteral("127.0.0.1");
+    // The regional format numbers in the details are read in.
+    QLocale locale = QLocale::system();
+};
+
+// The fleet core: the 50 slots with their world controls, start-up, the
+// event pump, login and logout, connection loss and reconnection, shutdown.
+// Whatever acts on one slot acts on CurrentSlot, the slot the panel shows;
+// code that must act on another slot first moves there with SelectSlot.
+class Fleet final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int EventPumpMs = 1000;
+    static constexpr int ReconnectMs = 30000;
+
+    Fleet(WorldControlFactory factory, OperatorNotifier &notifier, FleetConfig config, QObject *parent = nullptr);
+    ~Fleet() override;
+
+    FleetState &state() { return m_state; }
+    const FleetState &state() const { return m_state; }
+    SlotPanel &panel() { return m_panel; }
+    WorldControl &SDK(int slot) { return *m_controls.at(slot - 1); }
+    OperatorNotifier &notifier() { return m_notifier; }
+    const FleetConfig &config() const { return m_config; }
+    QString dataPath(const QString &fileName) const { return QDir(m_config.dataDirectory).filePath(fileName); }
+
+    // The chat network's handlers for avatar and chat events.
+    void setSlotEventHandler(SlotEventHandler *handler) { m_handler = handler; }
+
+    // Start-up of the main window: settings, instances, panel, mute list, tray.
+    void Form_Load();
+    // Starts timAWWait and timReconnect; tests call the ticks themselves.
+    void startTimers();
+
+    void timAWWait_Timer();
+    void timReconnect_Timer();
+
+    int CountOnlineBots() const;
+    void ResetSlotState();
+    void ClearCoordinates();
+    void RebuildTrayTip();
+
+    void ParseCoordinates();
+
+    void cmdLogin_Click();
+    void cmdLogout_Click();
+    void cmdNext_Click();
+    void cmdPrevious_Click();
+    void SelectSlot(int slot);
+
+    void WorldConnectionLost(int slot);
+    void UniverseConnectionLost(int slot);
+
+    // The Exit button: every instance shut down, the tray icon removed, the
+    // program ended.
+    void cmdExit_Click();
+    // Closing the window: the icon goes when it unloads, the instances when
+    // it is destroyed.
+    void Form_Unload();
+    void Form_Terminate();
+
+signals:
+    void trayIconRemovalRequested();
+    void exitRequested();
+
+private:
+    void LoginSlot();
+    bool HasEmptyDetails() const;
+    void ReportLoginError();
+    bool readLoginNumbers(qint32 &citizen, qint32 &port, qint32 &avatar);
+    void issueTwice(const std::function<qint32()> &operation);
+    void shutDownInstances();
+    void onWorldEvent(int slot, WorldEvent event);
+
+    FleetState m_state;
+    SlotPanel m_panel{m_state};
+    OperatorNotifier &m_notifier;
+    FleetConfig m_config;
+    SlotEventHandler *m_handler = nullptr;
+    std::array<std::unique_ptr<WorldControl>, FleetLimits::SlotCount> m_controls;
+    QTimer m_timAWWait;
+    QTimer m_timReconnect;
+};

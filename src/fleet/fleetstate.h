@@ -1,0 +1,82 @@
+#pragma once
+
+#include "avatarroster.h"
+#include "botdetails.h"
+#include "fleetlimits.h"
+#include "peerbots.h"
+#include "storage/mutelist.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+struct FollowWaitEntry
+{
+    std::optional<int> SecondsLeft; // empty: the entry is free
+    QString Name;
+};
+
+// What one slot's bot knows and is doing besides its login details.
+struct SlotState
+{
+    AvatarRoster Roster;
+    QString FollowTarget;
+    bool FollowActive = false;
+    std::array<FollowWaitEntry, FleetLimits::FollowWaitEntries> FollowWait;
+    bool SlotHidden = false;
+    PeerBots Peers;
+    QString BracketedBotName; // "[" + bot name + "]" from the last login attempt
+    bool RemoteLoginPending = false;
+    bool ReconnectPending = false;
+};
+
+// The operator's choice of what a lost connection does.
+enum class DisconnectOption { NotifyWithMessage, AttemptReconnect };
+
+// The chat-log choices of the panel: "Log"/"Don't Log" and the two boxes.
+struct LoggingOptions
+{
+    bool optLog = false;
+    bool optNotLog = false;
+    bool chkLogMainEnabled = false;
+    bool chkLogMainChecked = false;
+    bool chkLogIndEnabled = false;
+    bool chkLogIndChecked = false;
+};
+
+// A parsed coordinate value; an unset value is the empty text.
+using CoordValue = std::optional<double>;
+
+// All fleet state, one instance for the whole run. Parts of the program
+// change it directly; there are no copies.
+struct FleetState
+{
+    BotDetails Details;
+    int CurrentSlot = 1;
+    std::array<SlotState, FleetLimits::SlotCount> Slots;
+
+    QString WelcomeMessage;
+    bool LoginFailed = false;
+    qint32 LastResult = 0;
+
+    CoordValue CoordWestEast;
+    CoordValue CoordAltitude;
+    CoordValue CoordNorthSouth;
+    CoordValue CoordDirection;
+    bool CoordErrorNS = false;
+    bool CoordErrorEW = false;
+    // Set when a part is not a number, does not fit, or the text is too
+    // long; the Login button refuses like for a repeated part.
+    bool CoordErrorValue = false;
+
+    DisconnectOption Disconnect = DisconnectOption::NotifyWithMessage;
+    LoggingOptions Logging;
+    MuteList Mutes;
+
+    // The 64-character tip field of the tray icon.
+    QString TrayTip;
+
+    SlotState &slot(int slot) { return Slots.at(slot - 1); }
+    const SlotState &slot(int slot) const { return Slots.at(slot - 1); }
+};

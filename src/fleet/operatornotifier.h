@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Shows the operator a message with only an OK button. A front end keeps
+// the messages in their order and never runs another handler from inside
+// showMessage (a window queues them and opens one box at a time).
+class OperatorNotifier
+{
+public:
+    virtual ~OperatorNotifier() = default;
+    virtual void showMessage(const QString &text) = 0;
+};

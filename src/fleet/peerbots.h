@@ -1,0 +1,32 @@
+#pragma once
+
+#include "fleetlimits.h"
+
+#include <QString>
+
+#include <array>
+
+struct PeerRecord
+{
+    QString Name; // "" marks a free record
+    qint32 Session = 0;
+};
+
+// Bots of other fleets that told one slot's bot they are phone bots too.
+class PeerBots final
+{
+public:
+    // Fills the first free record; false when all are in use.
+    bool add(const QString &name, qint32 session);
+    // Frees every record of that name.
+    void removeName(const QString &name);
+    // True when a record holds both this name and this session.
+    bool matches(const QString &name, qint32 session) const;
+    bool any() const;
+    void clear();
+
+    const std::array<PeerRecord, FleetLimits::PeerRecords> &records() const { return m_records; }
+
+private:
+    std::array<PeerRecord, FleetLimits::PeerRecords> m_records;
+};

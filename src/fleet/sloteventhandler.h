@@ -1,0 +1,15 @@
+#pragma once
+
+// Receives the avatar and chat events of every slot's world control. The
+// fleet handles the connection-loss events itself and hands these on; the
+// handler reads the event's data from the slot's control while it runs.
+class SlotEventHandler
+{
+public:
+    virtual ~SlotEventHandler() = default;
+    virtual void AvatarArrived(int slot) = 0;
+    virtual void AvatarChanged(int slot) = 0;
+    virtual void AvatarLeft(int slot) = 0;
+    virtual void ChatHeard(int slot) = 0;
+    virtual void NamedTextReceived(int slot) = 0;
+};

@@ -1,0 +1,211 @@
+// Login and logout of the current slot, and stepping the panel between slots.
+#include "coordinateparser.h"
+#include "fleet.h"
+#include "operatornotifier.h"
+#include "wholenumber.h"
+#include "world/worldattributes.h"
+
+#include <limits>
+
+namespace {
+constexpr qint64 Int32Min = std::numeric_limits<qint32>::min();
+constexpr qint64 Int32Max = std::numeric_limits<qint32>::max();
+constexpr qint64 Int16Min = std::numeric_limits<qint16>::min();
+constexpr qint64 Int16Max = std::numeric_limits<qint16>::max();
+
+qint32 wholeCoordinate(const CoordValue &value)
+{
+    // The parser gives whole numbers that fit; an unset value counts as 0.
+    return value ? qint32(*value) : 0;
+}
+} // namespace
+
+void Fleet::ParseCoordinates()
+{
+    const CoordinateParse parse =
+        parseCoordinateText(m_state.Details.cell(m_state.CurrentSlot, DetailColumn::Coordinates), m_config.locale);
+    m_state.CoordWestEast = parse.WestEast;
+    m_state.CoordAltitude = parse.Altitude;
+    m_state.CoordNorthSouth = parse.NorthSouth;
+    m_state.CoordDirection = parse.Direction;
+    m_state.CoordErrorNS = parse.error == CoordinateParse::Error::RepeatedNorthSouth;
+    m_state.CoordErrorEW = parse.error == CoordinateParse::Error::RepeatedWestEast;
+    m_state.CoordErrorValue = parse.error == CoordinateParse::Error::BadValue;
+    if (parse.error != CoordinateParse::Error::None) {
+        m_notifier.showMessage(QStringLiteral("Please enter correct coordinates."));
+        cmdLogout_Click();
+    }
+}
+
+void Fleet::cmdLogin_Click()
+{
+    m_state.LoginFailed = false;
+    ParseCoordinates();
+    if (m_state.CoordErrorNS || m_state.CoordErrorEW || m_state.CoordErrorValue)
+        return;
+    ResetSlotState();
+    LoginSlot();
+    ClearCoordinates();
+}
+
+bool Fleet::HasEmptyDetails() const
+{
+    for (int column = DetailColumn::CitizenNumber; column <= DetailColumn::AvatarNumber; ++column)
+        if (m_state.Details.cell(m_state.CurrentSlot, column).isEmpty())
+            return true;
+    return false;
+}
+
+void Fleet::ReportLoginError()
+{
+    if (m_state.LastResult == 0)
+        return;
+    const SlotState &slot = m_state.slot(m_state.CurrentSlot);
+    if (!slot.ReconnectPending && !slot.RemoteLoginPending)
+        m_notifier.showMessage(QStringLiteral("Login failed. Error: ") + QString::number(m_state.LastResult));
+    m_state.LoginFailed = true;
+}
+
+void Fleet::issueTwice(const std::function<qint32()> &operation)
+{
+    operation();
+    m_state.LastResult = operation();
+}
+
+bool Fleet::readLoginNumbers(qint32 &citizen, qint32 &port, qint32 &avatar)
+{
+    const int s = m_state.CurrentSlot;
+    struct Field
+    {
+        int column;
+        QString label;
+        qint64 minimum;
+        qint64 maximum;
+        qint32 *target;
+    };
+    const Field fields[] = {
+        {DetailColumn::CitizenNumber, QStringLiteral("Citizen Number"), Int32Min, Int32Max, &citizen},
+        {DetailColumn::Port, QStringLiteral("Port"), Int32Min, Int32Max, &port},
+        {DetailColumn::AvatarNumber, QStringLiteral("Avatar Number"), Int16Min, Int16Max, &avatar},
+    };
+    for (const Field &field : fields) {
+        const auto value = toWholeNumber(m_state.Details.cell(s, field.column), field.minimum, field.maximum,
+                                         m_config.locale);
+        if (!value) {
+            m_notifier.showMessage(QStringLiteral("Login failed. %1 must be a number from %2 to %3.")
+                                       .arg(field.label)
+                                       .arg(field.minimum)
+                                       .arg(field.maximum));
+            return false;
+        }
+        *field.target = qint32(*value);
+    }
+    return true;
+}
+
+void Fleet::LoginSlot()
+{
+    const int s = m_state.CurrentSlot;
+    SlotState &slot = m_state.slot(s);
+    BotDetails &details = m_state.Details;
+    const auto text = [&](int column) { return details.cell(s, column); };
+
+    if (HasEmptyDetails()) {
+        m_notifier.showMessage(QStringLiteral("You must enter data in all fields unless otherwise stated."));
+        return;
+    }
+    if (text(DetailColumn::Universe).isEmpty())
+        m_panel.txtDetails_Change(DetailColumn::Universe, m_config.DefaultUniverseHost);
+    if (text(DetailColumn::Port).isEmpty())
+        m_panel.txtDetails_Change(DetailColumn::Port, QStringLiteral("6670"));
+
+    // A number that does not read or fit would otherwise log in with a
+    // silent zero or a wrapped value.
+    qint32 citizen = 0;
+    qint32 port = 0;
+    qint32 avatar = 0;
+    if (!readLoginNumbers(citizen, port, avatar))
+        return;
+
+    WorldControl &sdk = SDK(s);
+    const QString host = text(DetailColumn::Universe);
+    issueTwice([&] { return sdk.CreateSession(host, port); });
+    ReportLoginError();
+
+    if (!m_state.LoginFailed) {
+        for (qint32 number : {6, 0, 2, 1, 10, 13, 29})
+            sdk.EnableEvent(number);
+    }
+
+    if (!m_state.LoginFailed) {
+        sdk.SetIntAttribute(WorldAttribute::LoginOwner, citizen);
+        sdk.SetStringAttribute(WorldAttribute::LoginPrivilegePassword, text(DetailColumn::PrivilegePassword));
+        sdk.SetStringAttribute(WorldAttribute::LoginName, text(DetailColumn::BotName));
+        sdk.SetStringAttribute(WorldAttribute::LoginApplication, text(DetailColumn::BotName));
+        issueTwice([&] { return sdk.UniverseLogin(); });
+        ReportLoginError();
+    }
+
+    slot.BracketedBotName = QStringLiteral("[") + text(DetailColumn::BotName) + QStringLiteral("]");
+
+    if (!m_state.LoginFailed) {
+        const QString world = text(DetailColumn::World);
+        issueTwice([&] { return sdk.EnterWorld(world); });
+        ReportLoginError();
+    }
+
+    if (!m_state.LoginFailed) {
+        sdk.SetIntAttribute(WorldAttribute::MyX, wholeCoordinate(m_state.CoordWestEast));
+        sdk.SetIntAttribute(WorldAttribute::MyY, wholeCoordinate(m_state.CoordAltitude));
+        sdk.SetIntAttribute(WorldAttribute::MyZ, wholeCoordinate(m_state.CoordNorthSouth));
+        sdk.SetIntAttribute(WorldAttribute::MyYaw, wholeCoordinate(m_state.CoordDirection));
+        sdk.SetIntAttribute(WorldAttribute::MyType, avatar);
+        issueTwice([&] { return sdk.UpdateState(); });
+        ReportLoginError();
+    }
+
+    if (!m_state.LoginFailed) {
+        details.setCell(s, DetailColumn::Status, StatusOnline);
+    } else {
+        details.setCell(s, DetailColumn::Status, StatusOffline);
+        sdk.DestroySession();
+        details.setCell(s, DetailColumn::Status, StatusOffline);
+    }
+
+    if (slot.ReconnectPending && details.isOnline(s))
+        slot.ReconnectPending = false;
+    RebuildTrayTip();
+    m_panel.ShowCurrentSlot();
+}
+
+void Fleet::cmdLogout_Click()
+{
+    const int s = m_state.CurrentSlot;
+    SDK(s).DestroySession();
+    m_state.Details.setCell(s, DetailColumn::Status, StatusOffline);
+    RebuildTrayTip();
+    ResetSlotState();
+    m_panel.ShowCurrentSlot();
+    m_state.slot(s).SlotHidden = false;
+}
+
+void Fleet::cmdNext_Click()
+{
+    m_state.CurrentSlot = m_state.CurrentSlot == FleetLimits::SlotCount ? 1 : m_state.CurrentSlot + 1;
+    m_panel.ShowCurrentSlot();
+}
+
+void Fleet::cmdPrevious_Click()
+{
+    m_state.CurrentSlot = m_state.CurrentSlot == 1 ? FleetLimits::SlotCount : m_state.CurrentSlot - 1;
+    m_panel.ShowCurrentSlot();
+}
+
+void Fleet::SelectSlot(int slot)
+{
+    // A slot outside 1 to 50 would never be reached.
+    if (slot < 1 || slot > FleetLimits::SlotCount)
+        return;
+    while (m_state.CurrentSlot != slot)
+        cmdNext_Click();
+}

@@ -1,0 +1,89 @@
+// tevo-universe: the universe server that world controls, people's chat
+// clients and test scripts connect to.
+
+#include "universe/universeserver.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHostAddress>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+// The shipped example, from the working directory or else from the source
+// tree the program was built in, so `tevo-universe` runs without flags.
+QString defaultConfigPath()
+{
+    const QString relative = QStringLiteral("config/universe-example.json");
+    if (QFileInfo::exists(relative))
+        return relative;
+    return QStringLiteral(TEVO_EXAMPLE_UNIVERSE_CONFIG);
+}
+
+void printError(const QString &text)
+{
+    std::fprintf(stderr, "tevo-universe: %s\n", qPrintable(text));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tevo-universe"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TEVO_VERSION_STRING));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "The TeVo universe server: speaks the world protocol (docs/world-protocol.md) to world\n"
+        "controls and chat clients. Prints \"tevo-universe: listening on HOST:PORT\" to stderr\n"
+        "once it accepts connections. Exit code 2: bad arguments or configuration."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption listenOption(QStringLiteral("listen"),
+                                          QStringLiteral("Address to listen on; port 0 picks a free one."),
+                                          QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:6670"));
+    const QCommandLineOption configOption(
+        QStringLiteral("config"),
+        QStringLiteral("Configuration file (default: config/universe-example.json of the working directory "
+                       "or of the source tree the program was built in)."),
+        QStringLiteral("FILE"));
+    parser.addOption(listenOption);
+    parser.addOption(configOption);
+    parser.process(app);
+
+    const QString listen = parser.value(listenOption);
+    const qsizetype colon = listen.lastIndexOf(u':');
+    bool portOk = false;
+    const uint port = colon < 0 ? 0 : listen.mid(colon + 1).toUInt(&portOk);
+    QHostAddress address;
+    if (colon <= 0 || !portOk || port > 65535 || !address.setAddress(listen.left(colon))) {
+        printError(QStringLiteral("--listen wants HOST:PORT with a numeric address, not \"%1\"").arg(listen));
+        return 2;
+    }
+
+    const QString configPath = parser.isSet(configOption) ? parser.value(configOption) : defaultConfigPath();
+    QString error;
+    auto config = UniverseConfig::fromFile(configPath, &error);
+    if (!config) {
+        printError(QStringLiteral("cannot use the configuration: %1").arg(error));
+        return 2;
+    }
+
+    UniverseServer server(std::move(*config));
+    if (!server.listen(address, static_cast<quint16>(port))) {
+        printError(QStringLiteral("cannot listen on %1: %2").arg(listen, server.errorString()));
+        return 1;
+    }
+    // A dead client must not take the server with it.
+    std::signal(SIGPIPE, SIG_IGN);
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QStringLiteral("[%1]").arg(address.toString())
+                             : address.toString();
+    std::fprintf(stderr, "tevo-universe: listening on %s:%u\n", qPrintable(host), server.serverPort());
+    std::fflush(stderr);
+    return app.exec();
+}

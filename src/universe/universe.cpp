@@ -1,0 +1,229 @@
+#include "universe.h"
+
+#include "avatarnames.h"
+#include "clientconnection.h"
+#include "world/loginproof.h"
+#include "world/resultcodes.h"
+
+#include <QJsonDocument>
+
+#include <limits>
+
+namespace {
+
+// What a request needs before its own fields are looked at.
+enum class Needs { Nothing, Login, World, Admin };
+
+struct Operation
+{
+    QLatin1StringView name;
+    Needs needs;
+};
+
+} // namespace
+
+Universe::Universe(UniverseConfig config)
+    : m_config(std::move(config))
+    , m_nextSession(m_config.firstSession)
+{
+    for (const WorldConfig &world : m_config.worlds)
+        m_rooms.emplace(world.name, WorldRoom(world));
+}
+
+void Universe::attach(ClientConnection &client)
+{
+    client.send(Wire::line(QJsonObject{{QLatin1String("ev"), QLatin1String("welcome")},
+                                       {QLatin1String("proto"), 1},
+                                       {QLatin1String("universe"), m_config.universe},
+                                       {QLatin1String("nonce"), QString::fromLatin1(client.nonce())}}));
+}
+
+void Universe::handleLine(ClientConnection &client, const QByteArray &line)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        fail(client, QStringLiteral("a line must be one JSON object"));
+        return;
+    }
+
+    static const std::pair<Operation, Handler> operations[] = {
+        {{QLatin1StringView("login"), Needs::Nothing}, &Universe::login},
+        {{QLatin1StringView("ping"), Needs::Nothing}, &Universe::ping},
+        {{QLatin1StringView("bye"), Needs::Nothing}, &Universe::bye},
+        {{QLatin1StringView("enter"), Needs::Login}, &Universe::enter},
+        {{QLatin1StringView("leave"), Needs::World}, &Universe::leave},
+        {{QLatin1StringView("state"), Needs::World}, &Universe::state},
+        {{QLatin1StringView("say"), Needs::World}, &Universe::say},
+        {{QLatin1StringView("whisper"), Needs::World}, &Universe::whisper},
+        {{QLatin1StringView("named"), Needs::World}, &Universe::named},
+        {{QLatin1StringView("list"), Needs::World}, &Universe::list},
+        {{QLatin1StringView("eject"), Needs::Admin}, &Universe::eject},
+        {{QLatin1StringView("drop"), Needs::Admin}, &Universe::drop},
+        {{QLatin1StringView("close_world"), Needs::Admin}, &Universe::closeWorld},
+    };
+
+    Request request{Wire::toInt32(doc.object().value(QLatin1String("id"))), doc.object()};
+    const QJsonValue op = request.object.value(QLatin1String("op"));
+    if (!request.id || !op.isString()) {
+        reply(client, request, ResultCode::BadRequest);
+        return;
+    }
+    const QString name = op.toString();
+    for (const auto &[operation, handler] : operations) {
+        if (operation.name != name)
+            continue;
+        const ClientState &state = client.state();
+        if (operation.needs != Needs::Nothing && !state.loggedIn)
+            reply(client, request, ResultCode::NotLoggedIn);
+        else if (operation.needs == Needs::World && !state.world)
+            reply(client, request, ResultCode::NotInWorld);
+        else if (operation.needs == Needs::Admin && !state.admin)
+            reply(client, request, ResultCode::NotAllowed);
+        else
+            (this->*handler)(client, request);
+        return;
+    }
+    reply(client, request, ResultCode::BadRequest);
+}
+
+void Universe::fail(ClientConnection &client, const QString &text)
+{
+    leaveWorld(client);
+    client.send(Wire::error(ResultCode::BadRequest, text));
+    client.close();
+}
+
+void Universe::detach(ClientConnection &client)
+{
+    leaveWorld(client);
+}
+
+WorldRoom *Universe::room(const QString &name)
+{
+    const auto it = m_rooms.find(name);
+    return it == m_rooms.end() ? nullptr : &it->second;
+}
+
+void Universe::reply(ClientConnection &client, const Request &request, qint32 rc, QJsonObject fields)
+{
+    client.send(Wire::reply(request.id, rc, std::move(fields)));
+}
+
+void Universe::leaveWorld(ClientConnection &client)
+{
+    ClientState &state = client.state();
+    if (!state.world)
+        return;
+    WorldRoom &room = *state.world;
+    room.remove(state.avatar.session);
+    state.world = nullptr;
+    if (state.avatar.visible) {
+        broadcast(room, nullptr,
+                  Wire::line(QJsonObject{{QLatin1String("ev"), QLatin1String("avatar_delete")},
+                                         {QLatin1String("session"), state.avatar.session},
+                                         {QLatin1String("name"), state.avatar.name}}),
+                  true);
+    }
+    state.avatar = Avatar{};
+}
+
+void Universe::broadcast(const WorldRoom &room, const ClientConnection *except, const QByteArray &line, bool visibleOnly)
+{
+    // send() never changes the room (failures surface from the event loop),
+    // so the members may be walked in place.
+    for (const auto &[session, member] : room.members()) {
+        if (member != except && (!visibleOnly || member->state().avatar.visible))
+            member->send(line);
+    }
+}
+
+void Universe::login(ClientConnection &client, const Request &request)
+{
+    ClientState &state = client.state();
+    if (state.loggedIn) {
+        reply(client, request, ResultCode::AlreadyLoggedIn);
+        return;
+    }
+    Wire::Fields fields(request.object);
+    const auto citizenNumber = fields.int32(QLatin1StringView("citizen"));
+    const auto proof = fields.string(QLatin1StringView("proof"));
+    const bool bot = fields.boolean(QLatin1StringView("bot")).value_or(false);
+    const auto botName = fields.string(QLatin1StringView("name"));
+    fields.string(QLatin1StringView("application"));
+    if (fields.bad() || !citizenNumber || !proof) {
+        reply(client, request, ResultCode::BadRequest);
+        return;
+    }
+    const CitizenConfig *citizen = m_config.citizen(*citizenNumber);
+    if (!citizen) {
+        reply(client, request, ResultCode::InvalidCitizen);
+        return;
+    }
+    const std::optional<QString> &password = bot ? citizen->privilegePassword : std::optional<QString>(citizen->password);
+    if (!password || !proofsEqual(loginProof(*password, client.nonce()), proof->toUtf8())) {
+        reply(client, request, ResultCode::InvalidPassword);
+        return;
+    }
+    const QString name = bot ? botName.value_or(QString()) : citizen->name;
+    if (bot && !isValidAvatarName(name)) {
+        reply(client, request, ResultCode::InvalidName);
+        return;
+    }
+    state.loggedIn = true;
+    state.citizen = citizen->number;
+    state.bot = bot;
+    state.admin = citizen->admin;
+    state.name = bot ? QStringLiteral("[%1]").arg(name) : name;
+    reply(client, request, ResultCode::Success);
+}
+
+void Universe::enter(ClientConnection &client, const Request &request)
+{
+    Wire::Fields fields(request.object);
+    const auto worldName = fields.string(QLatin1StringView("world"));
+    if (fields.bad() || !worldName) {
+        reply(client, request, ResultCode::BadRequest);
+        return;
+    }
+    ClientState &state = client.state();
+    WorldRoom *target = room(*worldName);
+    qint32 rc = ResultCode::Success;
+    if (!target)
+        rc = ResultCode::NoSuchWorld;
+    else if (target->bans(state.citizen))
+        rc = ResultCode::NotWelcome;
+    else if (!target->hasRoomFor(&client) || m_nextSession > std::numeric_limits<qint32>::max())
+        rc = ResultCode::WorldFull;
+    if (rc != ResultCode::Success) {
+        reply(client, request, rc);
+        return;
+    }
+    leaveWorld(client);
+    state.avatar = Avatar{};
+    state.avatar.session = static_cast<qint32>(m_nextSession++);
+    state.avatar.name = state.name;
+    state.avatar.privilege = state.citizen;
+    state.avatar.bot = state.bot;
+    state.world = target;
+    target->add(state.avatar.session, &client);
+    reply(client, request, ResultCode::Success, {{QLatin1String("session"), state.avatar.session}});
+}
+
+void Universe::leave(ClientConnection &client, const Request &request)
+{
+    leaveWorld(client);
+    reply(client, request, ResultCode::Success);
+}
+
+void Universe::ping(ClientConnection &client, const Request &request)
+{
+    reply(client, request, ResultCode::Success);
+}
+
+void Universe::bye(ClientConnection &client, const Request &request)
+{
+    leaveWorld(client);
+    reply(client, request, ResultCode::Success);
+    client.close();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "universeconfig.h"
+#include "wiremessages.h"
+#include "worldroom.h"
+
+#include <QJsonObject>
+
+#include <map>
+
+class ClientConnection;
+
+// The universe's state and the protocol's requests over it: logins, worlds,
+// sessions, chat and administration. It never touches a socket itself; it
+// reads lines a ClientConnection framed and answers through send(), so the
+// whole protocol runs one request at a time on the event loop.
+class Universe final
+{
+public:
+    explicit Universe(UniverseConfig config);
+
+    // A new connection: sends its welcome.
+    void attach(ClientConnection &client);
+    // One line the client sent, without its ending.
+    void handleLine(ClientConnection &client, const QByteArray &line);
+    // Sends the error event that ends a connection and closes it.
+    void fail(ClientConnection &client, const QString &text);
+    // The connection is gone; its avatar leaves its world.
+    void detach(ClientConnection &client);
+
+    WorldRoom *room(const QString &name);
+
+private:
+    struct Request
+    {
+        std::optional<qint32> id;
+        QJsonObject object;
+    };
+    using Handler = void (Universe::*)(ClientConnection &, const Request &);
+
+    void reply(ClientConnection &client, const Request &request, qint32 rc, QJsonObject fields = {});
+
+    // Removes the avatar from its world; the other visible avatars get
+    // avatar_delete for it if it was visible.
+    void leaveWorld(ClientConnection &client);
+    // Sends `line` to every avatar of the world but `except`, or only to
+    // the visible ones.
+    void broadcast(const WorldRoom &room, const ClientConnection *except, const QByteArray &line, bool visibleOnly);
+    // The avatar `session` of `world`, answering the request when there is
+    // no such world or avatar.
+    ClientConnection *adminTarget(ClientConnection &client, const Request &request, WorldRoom **world);
+
+    void login(ClientConnection &client, const Request &request);
+    void enter(ClientConnection &client, const Request &request);
+    void leave(ClientConnection &client, const Request &request);
+    void ping(ClientConnection &client, const Request &request);
+    void bye(ClientConnection &client, const Request &request);
+    void state(ClientConnection &client, const Request &request);
+    void say(ClientConnection &client, const Request &request);
+    void whisper(ClientConnection &client, const Request &request);
+    void named(ClientConnection &client, const Request &request);
+    void list(ClientConnection &client, const Request &request);
+    void eject(ClientConnection &client, const Request &request);
+    void drop(ClientConnection &client, const Request &request);
+    void closeWorld(ClientConnection &client, const Request &request);
+
+    UniverseConfig m_config;
+    std::map<QString, WorldRoom> m_rooms;
+    // Wider than a session so running out is seen rather than wrapping.
+    qint64 m_nextSession = 1;
+};

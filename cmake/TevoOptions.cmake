@@ -12,6 +12,13 @@ if(TEVO_WERROR)
   target_compile_options(tevo_options INTERFACE -Werror)
 endif()
 
+# CMake 3.25's Ninja autogen reruns moc only for the files its depfile
+# already knows, so a source added to a glob would miss its .moc file; making
+# the sources explicit dependencies of the autogen step closes that gap.
+function(tevo_autogen_on_new_sources target sources)
+  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${sources})
+endfunction()
+
 # Each folder of src/ is one static library over all the sources it holds;
 # dependencies are declared by the folder so they stay visible.
 function(tevo_add_library name)
@@ -19,6 +26,7 @@ function(tevo_add_library name)
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${sources})
+  tevo_autogen_on_new_sources(${name} "${sources}")
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC tevo_options ${ARG_DEPENDS})
 endfunction()
@@ -30,6 +38,7 @@ function(tevo_add_test_folder name)
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
+  tevo_autogen_on_new_sources(${name} "${sources}")
   target_link_libraries(${name} PRIVATE tevo_testsupport ${ARG_DEPENDS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES

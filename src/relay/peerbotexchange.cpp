@@ -1,0 +1,29 @@
+#include "peerbotexchange.h"
+
+#include "fleet/fleet.h"
+#include "fleet/fleetstate.h"
+
+void AddPeerBot(FleetState &state, const QString &name, int slot, qint32 session)
+{
+    state.slot(slot).Peers.add(name, session);
+}
+
+bool HasPeerBots(const FleetState &state)
+{
+    for (const SlotState &slot : state.Slots)
+        if (slot.Peers.any())
+            return true;
+    return false;
+}
+
+void ForwardWhoToPeers(Fleet &fleet, const QString &asker)
+{
+    if (!HasPeerBots(fleet.state()))
+        return;
+    const QString request = QStringLiteral("#w_") + asker;
+    for (int k = 1; k <= FleetLimits::SlotCount; ++k) {
+        for (const PeerRecord &record : fleet.state().slot(k).Peers.records())
+            if (!record.Name.isEmpty())
+                fleet.SDK(k).Whisper(record.Session, request);
+    }
+}

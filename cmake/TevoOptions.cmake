@@ -12,11 +12,14 @@ if(TEVO_WERROR)
   target_compile_options(tevo_options INTERFACE -Werror)
 endif()
 
-# CMake 3.25's Ninja autogen reruns moc only for the files its depfile
-# already knows, so a source added to a glob would miss its .moc file; making
-# the sources explicit dependencies of the autogen step closes that gap.
+# CMake 3.25's Ninja autogen reruns moc only when a file its depfile already
+# lists changes, so a source newly found by a glob would miss its .moc file.
+# When a target's source list changes, drop the autogen stamp so moc runs.
 function(tevo_autogen_on_new_sources target sources)
-  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${sources})
+  if(NOT "${sources}" STREQUAL "${TEVO_AUTOGEN_SOURCES_${target}}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+    set(TEVO_AUTOGEN_SOURCES_${target} "${sources}" CACHE INTERNAL "")
+  endif()
 endfunction()
 
 # Each folder of src/ is one static library over all the sources it holds;

@@ -27,6 +27,8 @@ public:
     void startTimer();
 
 private:
+    void returnHome(int slot);
+
     Fleet &m_fleet;
     QTimer m_timFollow;
 };

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class Fleet;
+
+// "#login_N" and "#logout_N" from a slot's owner: step the panel to slot N
+// and press Login or Logout there, as the operator would, then tell the
+// requester through the hearing slot whether slot N ended up in the wanted
+// state. The reply repeats N exactly as written ("07" stays "07").
+//
+// N must be written as digits (leading zeros allowed) and name a slot from 1
+// to 50. Anything else (a word, 0, 51, 2.5, a sign, a number of any size
+// beyond 50) can never be reached by stepping the panel: it gets the
+// failure reply and no slot is touched.
+void RemoteLogin(Fleet &fleet, qint32 session, int slot, const QString &requester, const QString &target);
+void RemoteLogout(Fleet &fleet, qint32 session, int slot, const QString &requester, const QString &target);
+
+// The slot a "#login_" or "#logout_" argument names, or 0 when it names none.
+int ParseSlotArgument(const QString &target);

@@ -1,0 +1,49 @@
+#include "mutecommands.h"
+
+#include "fleet/fleet.h"
+#include "fleet/operatornotifier.h"
+#include "storage/mutelistfile.h"
+
+namespace {
+QString muteTarget(const QString &speaker, const QString &target)
+{
+    return target == u"me" ? speaker : target;
+}
+} // namespace
+
+bool StoreMuteList(Fleet &fleet)
+{
+    const QString path = fleet.dataPath(QStringLiteral("MuteList.txt"));
+    QString error;
+    if (!MuteListFile::SaveMuteList(fleet.state().Mutes, path, &error)) {
+        fleet.notifier().showMessage(QStringLiteral("The mute list could not be saved to ") + path
+                                     + QStringLiteral(" (") + error
+                                     + QStringLiteral("). The change holds until the program is closed."));
+        return false;
+    }
+    MuteListFile::LoadMuteList(fleet.state().Mutes, path);
+    return true;
+}
+
+void MuteAvatar(Fleet &fleet, qint32 session, int slot, const QString &speaker, const QString &target)
+{
+    const QString name = muteTarget(speaker, target);
+    if (!fleet.state().Mutes.add(name)) {
+        fleet.SDK(slot).Whisper(session, QStringLiteral("Failure. You can only mute 100 people."));
+        return;
+    }
+    StoreMuteList(fleet);
+    fleet.SDK(slot).Whisper(session, QStringLiteral("Successfully muted ") + name);
+}
+
+void UnmuteAvatar(Fleet &fleet, qint32 session, int slot, const QString &speaker, const QString &target)
+{
+    const QString name = muteTarget(speaker, target);
+    if (!fleet.state().Mutes.removeName(name)) {
+        fleet.SDK(slot).Whisper(session, QStringLiteral("Failure. Unable to locate ") + name);
+        return;
+    }
+    StoreMuteList(fleet);
+    // "Succesfully" is the text people have always been sent.
+    fleet.SDK(slot).Whisper(session, QStringLiteral("Succesfully unmuted ") + name);
+}

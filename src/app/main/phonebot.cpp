@@ -1,0 +1,65 @@
+#include "app/headlessprogram.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("TeVo PhoneBot"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.5.1"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Runs a fleet of up to 50 phone bots."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("Run without windows."));
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
+                                     QStringLiteral("Folder of Settings.ini, MuteList.txt and Logs "
+                                                    "(default: the program's folder)."),
+                                     QStringLiteral("DIR"));
+    const QCommandLineOption login(QStringLiteral("login"),
+                                   QStringLiteral("After start-up, log these slots in, in order: all, "
+                                                  "or a list such as 1,3,5-7."),
+                                   QStringLiteral("SLOTS"));
+    const QCommandLineOption reconnect(QStringLiteral("reconnect"),
+                                       QStringLiteral("On a lost connection, attempt to reconnect every "
+                                                      "30 seconds instead of notifying."));
+    const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Log chat: compiled, separate or both."),
+                                 QStringLiteral("WHICH"));
+    const QCommandLineOption defaultUniverse(QStringLiteral("default-universe"),
+                                             QStringLiteral("Universe host for slots that name none "
+                                                            "(default 127.0.0.1)."),
+                                             QStringLiteral("HOST"), QStringLiteral("127.0.0.1"));
+    parser.addOptions({headless, dataDir, login, reconnect, log, defaultUniverse});
+    parser.process(app);
+
+    if (!parser.isSet(headless)) {
+        std::fputs("tevo-phonebot: this build has no desktop window; run it with --headless\n", stderr);
+        return 2;
+    }
+
+    HeadlessOptions options;
+    options.dataDirectory = parser.isSet(dataDir) ? parser.value(dataDir) : QCoreApplication::applicationDirPath();
+    options.loginSlots = parser.value(login);
+    options.reconnect = parser.isSet(reconnect);
+    options.log = parser.value(log);
+    options.defaultUniverse = parser.value(defaultUniverse);
+
+    HeadlessProgram program(options);
+    QObject::connect(&program, &HeadlessProgram::finished, &app, &QCoreApplication::exit);
+    int startCode = 0;
+    // Start inside the running loop so the program's timers and sockets
+    // behave as they will for the rest of the run.
+    QTimer::singleShot(0, &program, [&] {
+        if (!program.start()) {
+            startCode = 2;
+            QCoreApplication::exit(2);
+        }
+    });
+    const int code = app.exec();
+    return startCode ? startCode : code;
+}

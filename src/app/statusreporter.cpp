@@ -1,0 +1,26 @@
+#include "statusreporter.h"
+
+#include "fleet/fleet.h"
+
+#include <cstdio>
+
+StatusReporter::StatusReporter(Fleet &fleet, QObject *parent) : QObject(parent), m_fleet(fleet)
+{
+    connect(&fleet.panel(), &SlotPanel::shown, this, &StatusReporter::report);
+}
+
+void StatusReporter::report()
+{
+    for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
+        const bool online = m_fleet.state().Details.isOnline(slot);
+        if (online == m_online.at(slot - 1))
+            continue;
+        m_online.at(slot - 1) = online;
+        const QByteArray line = QStringLiteral("status: slot %1 %2\n")
+                                    .arg(slot)
+                                    .arg(m_fleet.state().Details.cell(slot, DetailColumn::Status))
+                                    .toLocal8Bit();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    }
+    std::fflush(stderr);
+}

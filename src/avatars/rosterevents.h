@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class Fleet;
+class Following;
+
+// Keeps each slot's roster in step with the avatars its world control
+// reports: greets every arrival, records a new avatar in the lowest free
+// row, asks newly seen bots of other fleets whether they are phone bots, and
+// forgets departing avatars. Nothing here writes a log or tells the operator.
+class RosterEvents final
+{
+public:
+    static inline const QString RecognitionQuery = QStringLiteral("#AreYouAStandardTeVoPhoneBot?");
+
+    RosterEvents(Fleet &fleet, Following &following) : m_fleet(fleet), m_following(following) {}
+
+    void AvatarArrived(int slot);
+    void AvatarLeft(int slot);
+
+private:
+    Fleet &m_fleet;
+    Following &m_following;
+};

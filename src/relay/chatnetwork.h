@@ -6,7 +6,12 @@
 
 #include <memory>
 
+class ChatIntake;
+class CommandDispatcher;
 class Fleet;
+class Following;
+class RelayFanout;
+class RosterEvents;
 
 // Joins the fleet's bots into one chat network: receives every slot's
 // avatar and chat events and hands them to the roster, the chat intake and
@@ -30,4 +35,9 @@ public:
 
 private:
     Fleet &m_fleet;
+    std::unique_ptr<Following> m_following;
+    std::unique_ptr<CommandDispatcher> m_dispatcher;
+    std::unique_ptr<RelayFanout> m_fanout;
+    std::unique_ptr<ChatIntake> m_intake;
+    std::unique_ptr<RosterEvents> m_roster;
 };

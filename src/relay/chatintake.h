@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+class CommandDispatcher;
+class Fleet;
+class RelayFanout;
+
+// Every line a bot of the fleet hears enters here: trigger phrases are
+// answered, "#" lines go to the command dispatcher, lines relayed by a
+// recognised peer bot are credited to the avatar who spoke them, and every
+// other line not said by one of the fleet's own bots is relayed and logged.
+class ChatIntake final
+{
+public:
+    static constexpr int LineLimit = 255;
+    // The separator's share of a relayed line when judging its length.
+    static constexpr int SeparatorAllowance = 7;
+    static inline const QString TriggerReply = QStringLiteral("What's it to you? >_<");
+
+    ChatIntake(Fleet &fleet, RelayFanout &fanout, CommandDispatcher &dispatcher)
+        : m_fleet(fleet), m_fanout(fanout), m_dispatcher(dispatcher)
+    {
+    }
+
+    void ChatHeard(int slot);
+    // A text "Name: line" whose sender is looked up in the rosters.
+    void NamedTextReceived(int slot);
+    void HandleChat(qint32 session, QString text, QString speaker, int slot);
+
+    static bool isTriggerPhrase(const QString &text);
+    static bool isEmote(const QString &text) { return text.startsWith(QStringLiteral("/me ")); }
+
+    // Splits a named text at its first ":" and drops the one character after
+    // it; false when the text holds no ":".
+    static bool splitNamedText(const QString &named, QString &speaker, QString &text);
+
+private:
+    Fleet &m_fleet;
+    RelayFanout &m_fanout;
+    CommandDispatcher &m_dispatcher;
+};

@@ -1,0 +1,54 @@
+#include "relayfanout.h"
+
+#include "avatars/namelookups.h"
+#include "fleet/fleet.h"
+
+namespace {
+const QString DefaultPort = QStringLiteral("6670");
+}
+
+QString RelayFanout::relayedText(const QString &speaker, const QString &message, bool emote)
+{
+    if (emote)
+        return speaker + message.mid(3);
+    return speaker + QStringLiteral(":      ") + message;
+}
+
+void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, int slot, bool emote, qint32 session)
+{
+    const FleetState &state = m_fleet.state();
+    if (IsOwnBotName(state, speaker) || IsMuted(state, speaker) || state.slot(slot).SlotHidden)
+        return;
+
+    // Hidden and offline slots repeat the line too; only seeing the speaker
+    // excuses a slot.
+    const QString relayed = relayedText(speaker, message, emote);
+    for (int i = 1; i <= FleetLimits::SlotCount; ++i)
+        if (!seesSpeaker(i, slot, session))
+            m_fleet.SDK(i).Say(relayed);
+
+    m_log.write(speaker, message, slot, emote);
+}
+
+bool RelayFanout::seesSpeaker(int slot, int hearingSlot, qint32 session) const
+{
+    return m_fleet.state().slot(slot).Roster.containsSession(session) && sameUniverse(slot, hearingSlot);
+}
+
+bool RelayFanout::sameUniverse(int slot, int otherSlot) const
+{
+    if (slot == otherSlot)
+        return true;
+    // Login writes the defaults into empty fields; a field emptied since
+    // still means the default.
+    const BotDetails &details = m_fleet.state().Details;
+    const auto host = [&](int s) {
+        const QString &text = details.cell(s, DetailColumn::Universe);
+        return text.isEmpty() ? m_fleet.config().DefaultUniverseHost : text;
+    };
+    const auto port = [&](int s) {
+        const QString &text = details.cell(s, DetailColumn::Port);
+        return text.isEmpty() ? DefaultPort : text;
+    };
+    return port(slot) == port(otherSlot) && host(slot).compare(host(otherSlot), Qt::CaseInsensitive) == 0;
+}

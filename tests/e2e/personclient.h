@@ -1,0 +1,46 @@
+#pragma once
+
+#include "world/lineframer.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QTcpSocket>
+
+// A person in a world, scripted over the protocol: logs in with a citizen
+// password, enters a world, becomes visible and keeps every event it gets.
+class PersonClient final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Connects and logs in; false when any step fails within the timeout.
+    bool join(quint16 port, int citizen, const QString &password, const QString &world);
+
+    void say(const QString &text);
+    void whisper(qint32 session, const QString &text);
+
+    qint32 session() const { return m_session; }
+    const QList<QJsonObject> &events() const { return m_events; }
+
+    // Waits until an event of the kind satisfies the test; gives it, or an
+    // empty object on timeout.
+    QJsonObject waitForEvent(const QString &ev, const std::function<bool(const QJsonObject &)> &test,
+                             int timeoutMs = 10000);
+    // The texts of chat events of the type ("say" or "whisper") so far.
+    QStringList chatTexts(const QString &type) const;
+    // Whether a chat line with this sender name and text arrives in time.
+    bool waitForChat(const QString &type, const QString &name, const QString &text, int timeoutMs = 10000);
+
+private:
+    QJsonObject request(QJsonObject message, int timeoutMs = 5000);
+    void send(const QJsonObject &message);
+    void readLines();
+
+    QTcpSocket m_socket;
+    LineFramer m_framer;
+    QList<QJsonObject> m_events;
+    QHash<int, QJsonObject> m_replies;
+    int m_nextId = 1;
+    qint32 m_session = 0;
+};

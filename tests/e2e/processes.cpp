@@ -1,0 +1,113 @@
+#include "processes.h"
+
+#include <QFile>
+#include <QTest>
+
+RunningProgram::RunningProgram(const QString &program, const QStringList &arguments)
+{
+    connect(&m_process, &QProcess::readyReadStandardError, this, &RunningProgram::readErrors);
+    m_process.setProgram(program);
+    m_process.setArguments(arguments);
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.start();
+    m_process.waitForStarted(5000);
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+}
+
+void RunningProgram::readErrors()
+{
+    m_partial += m_process.readAllStandardError();
+    qsizetype end;
+    while ((end = m_partial.indexOf('\n')) >= 0) {
+        m_lines << QString::fromLocal8Bit(m_partial.left(end));
+        m_partial.remove(0, end + 1);
+    }
+}
+
+bool RunningProgram::waitForLine(const QString &text, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return m_lines.contains(text); }, timeoutMs);
+}
+
+QString RunningProgram::lineStartingWith(const QString &prefix, int timeoutMs)
+{
+    QString found;
+    QTest::qWaitFor(
+        [&] {
+            for (const QString &line : m_lines)
+                if (line.startsWith(prefix))
+                    return !(found = line).isEmpty();
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+int RunningProgram::terminate(int timeoutMs)
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(timeoutMs))
+        return -1;
+    readErrors();
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+TestUniverse::TestUniverse(const QByteArray &configJson)
+{
+    const QString path = m_dir.filePath(QStringLiteral("universe.json"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(configJson);
+    file.close();
+    m_program = std::make_unique<RunningProgram>(
+        QStringLiteral(TEVO_UNIVERSE_BIN),
+        QStringList{QStringLiteral("--config"), path, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+    const QString line = m_program->lineStartingWith(QStringLiteral("tevo-universe: listening on "));
+    m_port = quint16(line.section(u':', -1).toUInt());
+}
+
+TestFleet::TestFleet(const QList<SlotSettings> &slots_, const QStringList &arguments, const QString &welcome)
+{
+    QStringList lines;
+    for (int slot = 1; slot <= 50; ++slot) {
+        SlotSettings s;
+        for (const SlotSettings &given : slots_)
+            if (given.slot == slot)
+                s = given;
+        lines << s.citizen << s.privilegePassword << s.botName << s.world << s.coordinates << s.avatar
+              << s.description << s.universe << s.port;
+    }
+    lines << welcome;
+    QFile file(m_dir.filePath(QStringLiteral("Settings.ini")));
+    if (file.open(QIODevice::WriteOnly))
+        file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    file.close();
+    m_program = std::make_unique<RunningProgram>(
+        QStringLiteral(TEVO_PHONEBOT_BIN),
+        QStringList{QStringLiteral("--headless"), QStringLiteral("--data-dir"), m_dir.path()} + arguments);
+}
+
+QByteArray e2eUniverseConfig()
+{
+    return R"({
+  "universe": "E2E",
+  "first_session": 40000,
+  "citizens": [
+    {"number": 1001, "name": "Ann", "password": "ann-pw", "privilege_password": "ann-priv"},
+    {"number": 1002, "name": "Bob", "password": "bob-pw", "privilege_password": "bob-priv"},
+    {"number": 1003, "name": "Cleo", "password": "cleo-pw"},
+    {"number": 1004, "name": "Dan", "password": "dan-pw"},
+    {"number": 1005, "name": "Eve", "password": "eve-pw", "privilege_password": "eve-priv"}
+  ],
+  "worlds": [
+    {"name": "Alpha"}, {"name": "Beta"}, {"name": "Gamma"}
+  ]
+})";
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A program of the project run as a real process; keeps what it writes to
+// standard error, line by line, for the test to wait on.
+class RunningProgram final : public QObject
+{
+    Q_OBJECT
+
+public:
+    RunningProgram(const QString &program, const QStringList &arguments);
+    ~RunningProgram() override;
+
+    bool waitForLine(const QString &text, int timeoutMs = 10000);
+    // The first line that starts with the prefix, waited for.
+    QString lineStartingWith(const QString &prefix, int timeoutMs = 10000);
+    const QStringList &lines() const { return m_lines; }
+    QProcess &process() { return m_process; }
+    // Sends SIGTERM and waits; the exit code, or -1 when it did not end.
+    int terminate(int timeoutMs = 10000);
+
+private:
+    void readErrors();
+
+    QProcess m_process;
+    QByteArray m_partial;
+    QStringList m_lines;
+};
+
+// A universe server on a free loopback port with the test's own citizens
+// and worlds.
+class TestUniverse final
+{
+public:
+    explicit TestUniverse(const QByteArray &configJson);
+    quint16 port() const { return m_port; }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<RunningProgram> m_program;
+    quint16 m_port = 0;
+};
+
+// One slot's nine stored details, in the order of the settings file.
+struct SlotSettings
+{
+    int slot = 0;
+    QString citizen, privilegePassword, botName, world, coordinates, avatar, description, universe, port;
+};
+
+// A headless fleet over its own data folder.
+class TestFleet final
+{
+public:
+    TestFleet(const QList<SlotSettings> &slots_, const QStringList &arguments, const QString &welcome = {});
+    RunningProgram &program() { return *m_program; }
+    QString dataPath() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<RunningProgram> m_program;
+};
+
+// The example citizens and worlds the end-to-end tests share.
+QByteArray e2eUniverseConfig();

@@ -60,7 +60,7 @@ QJsonObject PersonClient::waitForEvent(const QString &ev, const std::function<bo
         }
         return false;
     };
-    QTest::qWaitFor(check, timeoutMs);
+    [[maybe_unused]] const bool found_ = QTest::qWaitFor(check, timeoutMs);
     return found;
 }
 
@@ -91,7 +91,7 @@ QJsonObject PersonClient::request(QJsonObject message, int timeoutMs)
     const int id = m_nextId++;
     message.insert(QStringLiteral("id"), id);
     send(message);
-    QTest::qWaitFor([&] { return m_replies.contains(id); }, timeoutMs);
+    [[maybe_unused]] const bool replied = QTest::qWaitFor([&] { return m_replies.contains(id); }, timeoutMs);
     return m_replies.take(id);
 }
 

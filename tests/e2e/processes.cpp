@@ -39,7 +39,7 @@ bool RunningProgram::waitForLine(const QString &text, int timeoutMs)
 QString RunningProgram::lineStartingWith(const QString &prefix, int timeoutMs)
 {
     QString found;
-    QTest::qWaitFor(
+    [[maybe_unused]] const bool seen = QTest::qWaitFor(
         [&] {
             for (const QString &line : m_lines)
                 if (line.startsWith(prefix))

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "connectfailurememory.h"
+#include "protocolmessages.h"
+#include "worldcontrol.h"
+
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <deque>
+#include <memory>
+
+class QTcpSocket;
+
+// The world control over the world protocol (docs: world-protocol.md), one
+// TCP connection per session.
+//
+// Waiting. CreateSession, UniverseLogin, EnterWorld and UpdateState wait for
+// their reply with bounded waits on this control's own socket
+// (waitForConnected / waitForReadyRead): no nested event loop runs, so no
+// other handler of the program runs meanwhile and no event is raised. A
+// connect gives up after 3 s (RC_NO_CONNECTION), a reply after 10 s
+// (RC_TIMEOUT). Lines read while waiting are handled as they would be at
+// readyRead: events are queued, other replies consumed.
+//
+// Say and Whisper do not wait. The relay calls them up to 50 times per heard
+// line, and their results are never looked at, so a round trip each would
+// only stall the program. They return 0 once the request is written, 13
+// without a session, 11 after the connection broke, 34 outside a world; the
+// server's reply (34 or 50 for a whisper to someone gone) is consumed
+// silently when it arrives.
+//
+// Failed connects are remembered (ConnectFailureMemory, 2 s): a CreateSession
+// to the same host and port right after a failure returns the same code at
+// once. Pass one memory to all controls of a fleet so 50 slots retrying an
+// unreachable universe cost one connect timeout, not fifty.
+//
+// Events. Every event the server sends is queued when its line is read,
+// if its kind is enabled, and raised only inside ProcessEvents, in arrival
+// order, with its attributes copied into the attribute table first. A
+// handler may call any operation, DestroySession and CreateSession
+// included: ProcessEvents raises a snapshot of the queue, events queued
+// meanwhile wait for the next ProcessEvents, and the rest of the snapshot is
+// dropped once the handler ends the session it came from. A broken
+// connection (closed, reset, garbage, an oversized line) queues one
+// UniverseConnectionLost; ending the session from the program queues none
+// and drops what the old session had queued.
+class NetworkWorldControl final : public QObject, public WorldControl
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DefaultConnectTimeoutMs = 3000;
+    static constexpr int DefaultReplyTimeoutMs = 10000;
+    // Beyond this many unraised events the server is flooding; the
+    // connection is dropped rather than letting memory grow without bound.
+    static constexpr std::size_t MaxQueuedEvents = 100000;
+
+    explicit NetworkWorldControl(std::shared_ptr<ConnectFailureMemory> failures = {},
+                                 QObject *parent = nullptr);
+    ~NetworkWorldControl() override;
+
+    void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+    void setReplyTimeout(int ms) { m_replyTimeoutMs = ms; }
+
+    // The session's connection is up (it may not be logged in yet).
+    bool hasLiveConnection() const { return m_state == State::Connected || m_state == State::LoggedIn; }
+    // Events read but not yet raised; for tests.
+    qsizetype pendingEventCount() const { return static_cast<qsizetype>(m_pending.size()); }
+
+    qint32 InitInstance(qint32 build) override;
+    qint32 ShutdownInstance() override;
+    qint32 CreateSession(const QString &host, qint32 port) override;
+    qint32 SetIntAttribute(qint32 attribute, qint32 value) override;
+    qint32 DestroySession() override;
+    qint32 ProcessEvents(qint32 timeout) override;
+    qint32 GetIntAttribute(qint32 attribute) override;
+    QString GetStringAttribute(qint32 attribute) override;
+    qint32 SetStringAttribute(qint32 attribute, const QString &value) override;
+    qint32 EnterWorld(const QString &world) override;
+    qint32 Say(const QString &text) override;
+    qint32 Whisper(qint32 session, const QString &text) override;
+    qint32 UpdateState() override;
+    qint32 UniverseLogin() override;
+    qint32 EnableEvent(qint32 eventNumber) override;
+
+private:
+    enum class State { None, Connecting, Connected, LoggedIn, Lost };
+
+    struct Identity
+    {
+        qint32 citizen = 0;
+        QString password;
+        QString name;
+        QString application;
+        bool operator==(const Identity &) const = default;
+    };
+
+    qint32 connectSession(const QString &host, quint16 port);
+    qint32 sessionCheck() const;
+    qint32 send(const QString &op, const QJsonObject &fields, qint32 *id = nullptr);
+    qint32 request(const QString &op, const QJsonObject &fields, ServerMessage *reply);
+    bool waitForLine(const QDeadlineTimer &deadline);
+    void endSession(bool sayBye);
+    void readAvailable();
+    void handleMessage(const ServerMessage &message);
+    void loseConnection(qint32 reason, const QString &why);
+    void queueEvent(const QueuedWorldEvent &event);
+    void applyAttributes(const QueuedWorldEvent &event);
+    qint32 nextId();
+
+    std::shared_ptr<ConnectFailureMemory> m_failures;
+    int m_connectTimeoutMs = DefaultConnectTimeoutMs;
+    int m_replyTimeoutMs = DefaultReplyTimeoutMs;
+
+    bool m_initialized = false;
+    QSet<qint32> m_enabled;
+    QHash<qint32, qint32> m_ints;
+    QHash<qint32, QString> m_strings;
+
+    // The session: one connection and what it has done so far.
+    QPointer<QTcpSocket> m_socket;
+    ServerStream m_stream;
+    State m_state = State::None;
+    QString m_host;
+    quint16 m_port = 0;
+    QByteArray m_nonce;
+    Identity m_identity;
+    std::optional<QString> m_world; // the world entered, if any
+    quint64 m_sessionSerial = 0; // changes whenever the program ends a session
+    qint32 m_lastId = 0;
+
+    // The reply a waited call is looking for.
+    qint32 m_awaitedId = 0;
+    std::optional<ServerMessage> m_awaitedReply;
+    bool m_welcomed = false;
+
+    std::deque<QueuedWorldEvent> m_pending;
+    bool m_raising = false;
+};

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "lineframer.h"
+#include "worlddispatch.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// The client's reading of the world protocol: pure functions from server
+// lines to messages and from messages to the control's events, so tests, the
+// benchmark and the fuzzer reach them without a socket.
+
+// One line the server sent, flattened. Fields a kind does not carry stay at
+// their defaults.
+struct ServerMessage
+{
+    enum class Kind {
+        Ignored, // an unknown event or an object with neither "re" nor "ev"
+        Reply,
+        Welcome,
+        AvatarAdd,
+        AvatarChange,
+        AvatarDelete,
+        Chat,
+        NamedText,
+        WorldLost,
+        Error,
+    };
+
+    Kind kind = Kind::Ignored;
+    qint32 replyId = 0;
+    qint32 rc = 0;       // of a reply or an error
+    qint32 session = 0;  // of an avatar, a chat, or the reply to "enter"
+    qint32 privilege = 0;
+    qint32 x = 0;
+    qint32 y = 0;
+    qint32 z = 0;
+    qint32 yaw = 0;
+    qint32 av = 0;
+    qint32 reason = 0;   // of world_lost
+    bool whisper = false;
+    QString name;
+    QString text;        // chat, named text, error
+    QByteArray nonce;    // welcome
+    QString universe;    // welcome
+};
+
+enum class DecodeResult {
+    Ok,
+    NotAnObject, // not one JSON object: the protocol says close
+    BadField,    // a known message whose fields break the contract
+};
+
+// Decodes one line (without its "\n"). Unknown fields are ignored; the
+// integers a message relies on must be JSON integers in the signed 32-bit range.
+DecodeResult decodeServerLine(const QByteArray &line, ServerMessage &message);
+
+// An event as the control queues it, with the attributes its handler reads.
+struct QueuedWorldEvent
+{
+    WorldEvent event = WorldEvent::AvatarArrived;
+    qint32 session = 0;
+    qint32 privilege = 0;
+    qint32 x = 0;
+    qint32 y = 0;
+    qint32 z = 0;
+    qint32 yaw = 0;
+    qint32 reason = 0;
+    QString name;
+    QString text;
+};
+
+// The event a server message raises, if any (replies, welcome and error raise none).
+std::optional<QueuedWorldEvent> eventFor(const ServerMessage &message);
+
+// The UniverseConnectionLost event, its reason readable as DisconnectReason.
+QueuedWorldEvent universeLostEvent(qint32 reason);
+
+// Framer and decoder over one connection's byte stream. Once it faults it
+// stays faulted and yields nothing more.
+class ServerStream final
+{
+public:
+    enum class Fault { None, LineTooLong, NotAnObject, BadField };
+
+    void append(const QByteArray &bytes);
+    // The next decoded message; false when no whole line is left or on a fault.
+    bool next(ServerMessage &message);
+
+    Fault fault() const { return m_fault; }
+    void reset();
+
+private:
+    LineFramer m_framer;
+    Fault m_fault = Fault::None;
+};
+
+QString faultText(ServerStream::Fault fault);
+
+// One request line, "\n" included: {"op":op,"id":id, fields...}.
+QByteArray requestLine(const QString &op, qint32 id, const QJsonObject &fields = {});

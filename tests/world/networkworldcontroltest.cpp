@@ -1,0 +1,385 @@
+#include "eventrecorder.h"
+#include "loginsteps.h"
+#include "scriptedserver.h"
+#include "testregistry.h"
+#include "world/lineframer.h"
+#include "world/loginproof.h"
+#include "world/networkworldcontrol.h"
+#include "world/resultcodes.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Script = QList<ScriptedServer::Step>;
+using S = ScriptedServer;
+
+namespace {
+// What the control of a test expects to find: answers to the four login
+// requests (login, enter, state, state).
+Script loginScript()
+{
+    return {S::welcome(), S::reply(0), S::reply(0, {{QStringLiteral("session"), 7}}), S::reply(0), S::reply(0)};
+}
+
+// One wire line. Built from JSON objects rather than raw string literals,
+// which moc of Qt 6.4 cannot read past.
+QByteArray line(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QByteArray chatLine(const QString &text, const QString &type = QStringLiteral("say"))
+{
+    return line({{u"ev"_s, u"chat"_s}, {u"session"_s, 5}, {u"name"_s, u"Ann"_s}, {u"text"_s, text}, {u"type"_s, type}});
+}
+
+QJsonObject parsed(const QByteArray &line)
+{
+    return QJsonDocument::fromJson(line).object();
+}
+
+// A port nothing listens on (just released, so nobody else took it yet).
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+const QList<qint32> LoggedIn{0, 0, 0, 0};
+} // namespace
+
+// The control against a scripted stand-in server: the wire it writes, and
+// everything a broken or slow server can do to it.
+class NetworkWorldControlTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusesUseBeforeInitInstance()
+    {
+        NetworkWorldControl control;
+        QCOMPARE(control.CreateSession(QStringLiteral("127.0.0.1"), 1), ResultCode::NotInitialized);
+        QCOMPARE(control.UniverseLogin(), ResultCode::NotInitialized);
+        QCOMPARE(control.Say(QStringLiteral("hi")), ResultCode::NotInitialized);
+        QCOMPARE(control.EnableEvent(6), ResultCode::NotInitialized);
+        QCOMPARE(control.ProcessEvents(0), ResultCode::NotInitialized);
+        QCOMPARE(control.InitInstance(64), ResultCode::VersionMismatch);
+        QCOMPARE(control.DestroySession(), ResultCode::NotInitialized);
+
+        QCOMPARE(control.InitInstance(65), ResultCode::Success);
+        QCOMPARE(control.UniverseLogin(), ResultCode::NoSession);
+        QCOMPARE(control.EnterWorld(QStringLiteral("Alpha")), ResultCode::NoSession);
+        QCOMPARE(control.Whisper(3, QStringLiteral("hi")), ResultCode::NoSession);
+        QCOMPARE(control.DestroySession(), ResultCode::NoSession);
+    }
+
+    void loginSendsProofNeverPassword()
+    {
+        ScriptedServer server(loginScript());
+        NetworkWorldControl control;
+        control.InitInstance(65);
+        BotLogin login;
+        login.port = server.port();
+        QCOMPARE(runLogin(control, login), LoggedIn);
+
+        // Repeated steps on work just done send nothing; the state goes twice.
+        QTRY_COMPARE(server.requestOps(), (QStringList{u"login"_s, u"enter"_s, u"state"_s, u"state"_s}));
+        const QList<QByteArray> lines = server.requestLines();
+        const QJsonObject request = parsed(lines.at(0));
+        QCOMPARE(request.value(u"citizen"_s).toInt(), login.citizen);
+        QCOMPARE(request.value(u"bot"_s).toBool(), true);
+        QCOMPARE(request.value(u"name"_s).toString(), login.name);
+        QCOMPARE(request.value(u"application"_s).toString(), login.name);
+        QCOMPARE(request.value(u"proof"_s).toString().toLatin1(), loginProof(login.password, S::Nonce));
+        for (const QByteArray &line : lines)
+            QVERIFY(!line.contains(login.password.toUtf8()));
+        const QJsonObject state = parsed(lines.at(2));
+        QCOMPARE(state.value(u"x"_s).toInt(), login.x);
+        QCOMPARE(state.value(u"z"_s).toInt(), login.z);
+        QCOMPARE(state.value(u"yaw"_s).toInt(), login.yaw);
+        QCOMPARE(state.value(u"av"_s).toInt(), login.av);
+    }
+
+    void endingSession_data()
+    {
+        QTest::addColumn<bool>("shutdown");
+        QTest::newRow("DestroySession") << false;
+        QTest::newRow("ShutdownInstance") << true;
+    }
+    void endingSession()
+    {
+        QFETCH(bool, shutdown);
+        ScriptedServer server(loginScript() + Script{S::read(), S::accept(), S::welcome()});
+        NetworkWorldControl control;
+        control.InitInstance(65);
+        EventRecorder recorder(control);
+        enableFleetEvents(control);
+        BotLogin login;
+        login.port = server.port();
+        QCOMPARE(runLogin(control, login), LoggedIn);
+
+        QCOMPARE(shutdown ? control.ShutdownInstance() : control.DestroySession(), ResultCode::Success);
+        QTRY_COMPARE(server.requestOps().value(4), u"bye"_s);
+        if (shutdown) {
+            QCOMPARE(control.CreateSession(login.host, login.port), ResultCode::NotInitialized);
+            control.InitInstance(65);
+        }
+        // The instance takes a new session; the ended one raises nothing.
+        QCOMPARE(control.CreateSession(login.host, login.port), ResultCode::Success);
+        QTest::qWait(50);
+        control.ProcessEvents(0);
+        QCOMPARE(recorder.lines, QStringList());
+    }
+
+    void brokenServer_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("serverCloses");
+        const QByteArray oversized = chatLine(QString(LineFramer::MaxLineBytes, u'x'));
+        const QList<std::tuple<const char *, QByteArray, bool>> rows{
+            {"garbage", "hello there\n", false},
+            {"json array", "[1,2]\n", false},
+            {"empty line", "\n", false},
+            {"oversized line", oversized, false},
+            {"reply id not a number", line({{u"re"_s, u"1"_s}, {u"rc"_s, 0}}), false},
+            {"fractional rc", line({{u"re"_s, 1}, {u"rc"_s, 0.5}}), false},
+            {"event field of wrong type", line({{u"ev"_s, u"chat"_s}, {u"session"_s, u"7"_s}, {u"name"_s, u"Ann"_s}, {u"text"_s, u"hi"_s}}), false},
+            {"integer out of range", line({{u"ev"_s, u"avatar_add"_s}, {u"session"_s, 4294967296.0}, {u"name"_s, u"Ann"_s}}), false},
+            {"closed mid-reply", "{\"re\":1,\"rc\"", true},
+            {"closed without reply", "", true},
+        };
+        for (const auto &[name, bytes, closes] : rows) {
+            QTest::addRow("%s while waiting", name) << bytes << closes;
+            QTest::addRow("%s while idle", name) << bytes << closes;
+        }
+    }
+    void brokenServer()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, serverCloses);
+        const bool waiting = QByteArray(QTest::currentDataTag()).endsWith("waiting");
+        Script script{S::welcome(), waiting ? S::read() : S::reply(0), S::pause(waiting ? 0 : 50), S::send(bytes)};
+        if (serverCloses)
+            script << S::close();
+        ScriptedServer server(script);
+        NetworkWorldControl control;
+        control.InitInstance(65);
+        EventRecorder recorder(control);
+        enableFleetEvents(control);
+        QCOMPARE(control.CreateSession(QStringLiteral("127.0.0.1"), server.port()), ResultCode::Success);
+
+        QCOMPARE(control.UniverseLogin(), waiting ? ResultCode::ConnectionLost : ResultCode::Success);
+        QTRY_COMPARE(control.pendingEventCount(), 1);
+        QCOMPARE(recorder.lines, QStringList()); // nothing raised outside ProcessEvents
+        control.ProcessEvents(0);
+        control.ProcessEvents(0);
+        QCOMPARE(recorder.lines, QStringList{u"UniverseConnectionLost 278=11"_s});
+        QCOMPARE(control.EnterWorld(QStringLiteral("Alpha")), ResultCode::ConnectionLost);
+        QCOMPARE(control.Say(QStringLiteral("anyone?")), ResultCode::ConnectionLost);
+        if (!serverCloses)
+            QTRY_VERIFY(server.clientClosed()); // the control hung up on the garbage
+    }
+
+    void replyTimeout()
+    {
+        ScriptedServer server({S::welcome(), S::read(), S::pause(400), S::send(line({{u"re"_s, 1}, {u"rc"_s, 0}})), S::reply(0)});
+        NetworkWorldControl control;
+        control.InitInstance(65);
+        control.setReplyTimeout(200);
+        QCOMPARE(control.CreateSession(QStringLiteral("127.0.0.1"), server.port()), ResultCode::Success);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(control.UniverseLogin(), ResultCode::Timeout);
+        QVERIFY2(clock.elapsed() < 5000, "the reply timeout was not applied");
+        // The late reply belongs to the first request; the second gets its own.
+        control.setReplyTimeout(5000);
+        QCOMPARE(control.UniverseLogin(), ResultCode::Success);
+        QCOMPARE(server.requestOps(), (QStringList{u"login"_s, u"login"_s}));
+    }
+
+    void welcomeTimeoutAndFailureMemory()
+    {
+        auto memory = std::make_shared<ConnectFailureMemory>(300);
+        NetworkWorldControl silent(memory);
+        NetworkWorldControl other(memory);
+        silent.InitInstance(65);
+        other.InitInstance(65);
+        silent.setReplyTimeout(200);
+
+        {
+            ScriptedServer mute({}); // accepts and never welcomes
+            QCOMPARE(silent.CreateSession(QStringLiteral("127.0.0.1"), mute.port()), ResultCode::Timeout);
+        }
+
+        const quint16 port = closedPort();
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(silent.CreateSession(QStringLiteral("127.0.0.1"), port), ResultCode::NoConnection);
+        QVERIFY2(clock.elapsed() < 2000, "a refused connect should fail at once");
+
+        // The universe comes up, but the failure is still remembered, by every
+        // control sharing the memory, until the hold time has passed.
+        ScriptedServer server({S::welcome()}, port);
+        QVERIFY(server.listening());
+        QCOMPARE(other.CreateSession(QStringLiteral("127.0.0.1"), port), ResultCode::NoConnection);
+        QCOMPARE(silent.CreateSession(QStringLiteral("127.0.0.1"), port), ResultCode::NoConnection);
+        QTest::qWait(400);
+        QCOMPARE(other.CreateSession(QStringLiteral("127.0.0.1"), port), ResultCode::Success);
+    }
+
+    void eventsFollowEnabling_data()
+    {
+        QTest::addColumn<QList<qint32>>("enabled");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all{
+            u"AvatarArrived 206=5 207=Ann 219=1001"_s,
+            u"AvatarChanged 206=5 207=Ann 208=10 209=-20 210=30 211=900"_s,
+            u"ChatHeard 222=5 223=hello 207=Ann"_s,
+            u"ChatHeard 222=5 223=psst 207=Ann"_s,
+            u"NamedTextReceived 334=Ann: hi all"_s,
+            u"AvatarLeft 206=5 207=Ann"_s,
+            u"WorldConnectionLost 278=40"_s,
+            u"UniverseConnectionLost 278=11"_s,
+        };
+        QTest::newRow("all") << QList<qint32>{0, 1, 2, 6, 13, 29} << all;
+        QTest::newRow("chat") << QList<qint32>{6} << QStringList{all[2], all[3], all[4]};
+        QTest::newRow("avatars") << QList<qint32>{0, 1, 2, 10} << QStringList{all[0], all[1], all[5]};
+        QTest::newRow("losses") << QList<qint32>{13, 29} << QStringList{all[6], all[7]};
+        QTest::newRow("none") << QList<qint32>{} << QStringList{};
+    }
+    void eventsFollowEnabling()
+    {
+        QFETCH(QList<qint32>, enabled);
+        QFETCH(QStringList, expected);
+        auto avatar = [](const QString &ev, qint32 x, qint32 y, qint32 z, qint32 yaw) {
+            return line({{u"ev"_s, ev}, {u"session"_s, 5}, {u"name"_s, u"Ann"_s}, {u"privilege"_s, 1001}, {u"x"_s, x},
+                         {u"y"_s, y}, {u"z"_s, z}, {u"yaw"_s, yaw}, {u"av"_s, 1}, {u"bot"_s, false},
+                         {u"unknown"_s, QJsonArray{1, 2}}});
+        };
+        const QByteArray events = avatar(u"avatar_add"_s, 1, 2, 3, 450) + avatar(u"avatar_change"_s, 10, -20, 30, 900)
+            + chatLine(u"hello"_s) + line({{u"ev"_s, u"future_event"_s}, {u"session"_s, 5}})
+            + chatLine(u"psst"_s, u"whisper"_s) + line({{u"ev"_s, u"named_text"_s}, {u"text"_s, u"Ann: hi all"_s}})
+            + line({{u"ev"_s, u"avatar_delete"_s}, {u"session"_s, 5}, {u"name"_s, u"Ann"_s}})
+            + line({{u"ev"_s, u"world_lost"_s}, {u"reason"_s, 40}});
+        ScriptedServer server(loginScript() + Script{S::send(events), S::close()});
+        NetworkWorldControl control;
+        control.InitInstance(65);
+        EventRecorder recorder(control);
+        for (qint32 number : enabled)
+            QCOMPARE(control.EnableEvent(number), ResultCode::Success);
+        BotLogin login;
+        login.port = server.port();
+        QCOMPARE(runLogin(control, login), LoggedIn);
+
+        QTRY_VERIFY(!control.hasLiveConnection());
+        QCOMPARE(control.pendingEventCount(), expected.size());
+        QCOMPARE(recorder.lines, QStringList());
+        control.ProcessEvents(0);
+        QCOMPARE(recorder.lines, expected);
+    }
+
+    void handlerEndsSessionMidBatch()
+    {
+        const QByteArray chats = chatLine(u"one"_s) + chatLine(u"two"_s);
+        ScriptedServer server(loginScript() + Script{S::send(chats), S::read(), S::read()});
+        NetworkWorldControl control;
+        control.InitInstance(65);
+        EventRecorder recorder(control);
+        enableFleetEvents(control);
+        recorder.then = [&](WorldEvent) {
+            control.Whisper(control.GetIntAttribute(WorldAttribute::ChatSession), QStringLiteral("bye now"));
+            control.DestroySession();
+        };
+        BotLogin login;
+        login.port = server.port();
+        QCOMPARE(runLogin(control, login), LoggedIn);
+        QTRY_COMPARE(control.pendingEventCount(), 2);
+
+        control.ProcessEvents(0);
+        QCOMPARE(recorder.lines, QStringList{u"ChatHeard 222=5 223=one 207=Ann"_s});
+        QTRY_VERIFY(server.clientClosed());
+        QCOMPARE(server.requestOps().mid(4), (QStringList{u"whisper"_s, u"bye"_s}));
+        control.ProcessEvents(0);
+        QCOMPARE(recorder.lines.size(), 1); // no UniverseConnectionLost for our own hang-up
+    }
+
+    void eventsOfHandlersOwnCallWaitForNextRound()
+    {
+        const QByteArray chat = chatLine(u"move"_s);
+        const QByteArray arrival = line({{u"ev"_s, u"avatar_add"_s}, {u"session"_s, 6}, {u"name"_s, u"Bob"_s}, {u"privilege"_s, 1002}});
+        ScriptedServer server(loginScript() + Script{S::send(chat), S::reply(0, {}, arrival)});
+        NetworkWorldControl control;
+        control.InitInstance(65);
+        EventRecorder recorder(control);
+        enableFleetEvents(control);
+        qint32 stateResult = -1;
+        recorder.then = [&](WorldEvent event) {
+            if (event != WorldEvent::ChatHeard)
+                return;
+            stateResult = control.UpdateState(); // reads the arrival while waiting
+            control.ProcessEvents(0);              // nested: raises nothing
+        };
+        BotLogin login;
+        login.port = server.port();
+        QCOMPARE(runLogin(control, login), LoggedIn);
+        QTRY_COMPARE(control.pendingEventCount(), 1);
+
+        control.ProcessEvents(0);
+        QCOMPARE(stateResult, ResultCode::Success);
+        QCOMPARE(recorder.lines, QStringList{u"ChatHeard 222=5 223=move 207=Ann"_s});
+        control.ProcessEvents(0);
+        QCOMPARE(recorder.lines.value(1), u"AvatarArrived 206=6 207=Bob 219=1002"_s);
+    }
+
+    void sayAndWhisperDoNotWait()
+    {
+        constexpr int Lines = 50;
+        // Ids 1 to 4 went to the login; the 2 * 50 lines take 5 to 104.
+        QByteArray lateReplies;
+        for (int id = 5; id < 5 + 2 * Lines; ++id)
+            lateReplies += line({{u"re"_s, id}, {u"rc"_s, 34}});
+        Script script = loginScript();
+        for (int i = 0; i < 2 * Lines; ++i)
+            script << S::read();
+        script << S::send(lateReplies) << S::reply(0);
+        ScriptedServer server(script);
+        NetworkWorldControl control;
+        control.InitInstance(65);
+        control.setReplyTimeout(2000);
+        BotLogin login;
+        login.port = server.port();
+        QCOMPARE(runLogin(control, login), LoggedIn);
+
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < Lines; ++i) {
+            QCOMPARE(control.Say(QStringLiteral("line %1").arg(i)), ResultCode::Success);
+            QCOMPARE(control.Whisper(9, QStringLiteral("psst %1").arg(i)), ResultCode::Success);
+        }
+        QVERIFY2(clock.elapsed() < 1500, "Say or Whisper waited for a reply");
+        // A hundred stale replies later, a waited call still gets its own.
+        QCOMPARE(control.UpdateState(), ResultCode::Success);
+        QCOMPARE(server.requestLines().size(), 4 + 2 * Lines + 1);
+        QCOMPARE(parsed(server.requestLines().at(5)).value(u"session"_s).toInt(), 9);
+    }
+
+    void sayOutsideWorldIsRefusedLocally()
+    {
+        ScriptedServer server({S::welcome()});
+        NetworkWorldControl control;
+        control.InitInstance(65);
+        QCOMPARE(control.CreateSession(QStringLiteral("127.0.0.1"), server.port()), ResultCode::Success);
+        QCOMPARE(control.Say(QStringLiteral("hi")), ResultCode::NotInWorld);
+        QCOMPARE(control.Whisper(1, QStringLiteral("hi")), ResultCode::NotInWorld);
+        QTest::qWait(50);
+        QCOMPARE(server.requestLines(), QList<QByteArray>());
+    }
+};
+
+TEVO_TEST_CLASS(NetworkWorldControlTest)
+#include "networkworldcontroltest.moc"

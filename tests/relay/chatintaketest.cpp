@@ -1,0 +1,235 @@
+#include "fleetfixture.h"
+#include "relay/chatnetwork.h"
+#include "testregistry.h"
+#include "world/worldattributes.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Slot 2 hears; slot 5 sees Ann (session 5). Every slot has a bot name, so
+// no speaker counts as one of the fleet's own unless named so.
+struct IntakeFixture
+{
+    IntakeFixture()
+    {
+        for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
+            fixture.state().slot(slot).BracketedBotName = u"[Bot%1]"_s.arg(slot);
+        fixture.state().slot(2).Roster.insert(u"Ann"_s, 0, 5);
+        fixture.state().slot(5).Roster.insert(u"Ann"_s, 0, 5);
+    }
+
+    void hear(int slot, qint32 session, const QString &text, const QString &speaker)
+    {
+        fixture.raise(slot, WorldEvent::ChatHeard,
+                      {{WorldAttribute::ChatSession, session},
+                       {WorldAttribute::ChatMessage, text},
+                       {WorldAttribute::AvatarName, speaker}});
+    }
+
+    void named(int slot, const QString &text)
+    {
+        fixture.raise(slot, WorldEvent::NamedTextReceived, {{WorldAttribute::NamedText, text}});
+    }
+
+    // The distinct texts said by the fan-out, in order (each once).
+    QStringList said() const
+    {
+        QStringList out;
+        for (const WorldCall &call : fixture.world.journal.callsOf(WorldOperation::Say)) {
+            const QString text = call.arguments.at(0).toString();
+            if (out.isEmpty() || out.last() != text)
+                out << text;
+        }
+        return out;
+    }
+    QStringList whispers() const { return fixture.world.spoken().filter(u":Whisper:"_s); }
+    int sayCount() const { return int(fixture.world.journal.callsOf(WorldOperation::Say).size()); }
+
+    FleetFixture fixture;
+    ChatNetwork network{*fixture.fleet};
+};
+
+} // namespace
+
+class ChatIntakeTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answersTriggerPhrases_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("trigger");
+        for (const char *phrase : {"Got TeVo?", "got TeVo?", "Got tevo?", "got tevo?", "got tevo", "Got TeVo",
+                                   "got TeVo", "Got tevo", "Got Tevo?", "Got Tevo"})
+            QTest::newRow(phrase) << QString::fromLatin1(phrase) << true;
+        QTest::newRow("capitals") << u"GOT TEVO?"_s << false;
+        QTest::newRow("mixed case not listed") << u"got Tevo?"_s << false;
+        QTest::newRow("trailing space") << u"Got TeVo? "_s << false;
+        QTest::newRow("leading space") << u" got tevo"_s << false;
+        QTest::newRow("more words") << u"Got TeVo? yes"_s << false;
+    }
+    void answersTriggerPhrases()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, trigger);
+        IntakeFixture f;
+        f.hear(2, 5, text, u"Ann"_s);
+        QCOMPARE(f.whispers(), trigger ? QStringList{u"2:Whisper:5:What's it to you? >_<"_s} : QStringList());
+        // Relayed all the same, by the 48 slots that do not see Ann.
+        QCOMPARE(f.said(), QStringList{u"Ann:      "_s + text});
+        QCOMPARE(f.sayCount(), 48);
+    }
+
+    void answersTriggerBeforeEveryFilter_data()
+    {
+        QTest::addColumn<QString>("speaker");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("own bot") << u"[Bot7]"_s << false;
+        QTest::newRow("muted") << u"Mo"_s << false;
+        QTest::newRow("hidden slot") << u"Ann"_s << true;
+    }
+    void answersTriggerBeforeEveryFilter()
+    {
+        QFETCH(QString, speaker);
+        QFETCH(bool, hidden);
+        IntakeFixture f;
+        f.fixture.state().Mutes.add(u"Mo"_s);
+        f.fixture.state().slot(2).SlotHidden = hidden;
+        f.hear(2, 9, u"got tevo"_s, speaker);
+        QCOMPARE(f.whispers(), QStringList{u"2:Whisper:9:What's it to you? >_<"_s});
+        QCOMPARE(f.sayCount(), 0);
+    }
+
+    void relaysOrHandsOn_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("relayed"); // "" for a command line
+        QTest::newRow("command") << u"#who"_s << QString();
+        QTest::newRow("hash space") << u"# who"_s << QString();
+        QTest::newRow("hash alone") << u"#"_s << QString();
+        QTest::newRow("space before hash") << u" #who"_s << u"Ann:       #who"_s;
+        QTest::newRow("emote") << u"/me waves"_s << u"Ann waves"_s;
+        QTest::newRow("no space after me") << u"/mewaves"_s << u"Ann:      /mewaves"_s;
+        QTest::newRow("capital Me") << u"/Me waves"_s << u"Ann:      /Me waves"_s;
+        QTest::newRow("empty") << QString() << u"Ann:      "_s;
+    }
+    void relaysOrHandsOn()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, relayed);
+        IntakeFixture f;
+        f.fixture.state().Logging = {true, false, true, true, true, false};
+        f.hear(2, 5, text, u"Ann"_s);
+        QCOMPARE(f.said(), relayed.isEmpty() ? QStringList() : QStringList{relayed});
+        QCOMPARE(QFile::exists(f.fixture.fleet->dataPath(u"Logs/CompiledLog.txt"_s)), !relayed.isEmpty());
+    }
+
+    void dropsOwnBotsLines()
+    {
+        IntakeFixture f;
+        f.hear(2, 8, u"Ann:      hello"_s, u"[Bot9]"_s);
+        QCOMPARE(f.sayCount(), 0);
+        // A bot's name in another case is no own bot.
+        f.hear(2, 8, u"hi"_s, u"[bot9]"_s);
+        QCOMPARE(f.said(), QStringList{u"[bot9]:      hi"_s});
+    }
+
+    void splitsNamedText_data()
+    {
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("relayed"); // "" when nothing happens
+        QTest::newRow("name colon space") << u"Ann: hello"_s << u"Ann:      hello"_s;
+        QTest::newRow("no space") << u"Ann:hello"_s << u"Ann:      ello"_s;
+        QTest::newRow("nothing after") << u"Ann: "_s << u"Ann:      "_s;
+        QTest::newRow("colon last") << u"Ann:"_s << u"Ann:      "_s;
+        QTest::newRow("second colon kept") << u"Ann: a:b"_s << u"Ann:      a:b"_s;
+        QTest::newRow("no colon") << u"Ann hello"_s << QString();
+    }
+    void splitsNamedText()
+    {
+        QFETCH(QString, named);
+        QFETCH(QString, relayed);
+        IntakeFixture f;
+        f.named(7, named);
+        QCOMPARE(f.said(), relayed.isEmpty() ? QStringList() : QStringList{relayed});
+        // Ann's session comes from the lowest slot that sees her, so slots 2
+        // and 5 are skipped although slot 7 heard it.
+        QCOMPARE(f.sayCount(), relayed.isEmpty() ? 0 : 48);
+    }
+
+    void namedTextFromAfarHasSessionZero()
+    {
+        IntakeFixture f;
+        f.fixture.state().slot(9).Roster.insert(u"Zed"_s, 0, 0);
+        f.named(7, u"Nobody: got tevo"_s);
+        QCOMPARE(f.whispers(), QStringList{u"7:Whisper:0:What's it to you? >_<"_s});
+        // Slot 9 holds session 0 and is skipped.
+        QCOMPARE(f.sayCount(), 49);
+    }
+
+    void continuesLongLines_data()
+    {
+        QTest::addColumn<int>("textLength");
+        QTest::addColumn<QString>("tail"); // "" for one call only
+        QTest::newRow("255") << 238 << QString();
+        QTest::newRow("256") << 239 << u"8"_s;
+        QTest::newRow("257") << 240 << u"89"_s;
+    }
+    void continuesLongLines()
+    {
+        QFETCH(int, textLength);
+        QFETCH(QString, tail);
+        IntakeFixture f;
+        f.fixture.state().slot(2).Roster.insert(u"Speaker10x"_s, 0, 40);
+        QString text;
+        for (int i = 0; i < textLength; ++i)
+            text += QChar(u'0' + i % 10);
+        f.hear(2, 40, text, u"Speaker10x"_s);
+        QStringList expected{u"Speaker10x:      "_s + text};
+        if (!tail.isEmpty())
+            expected << u"Speaker10x:      "_s + tail;
+        QCOMPARE(f.said(), expected);
+        QCOMPARE(f.sayCount(), 49 * int(expected.size()));
+    }
+
+    void reattributesRecordedPeersLines_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<qint32>("session");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("relayed");
+        QTest::newRow("recorded") << 5 << 12 << u"Carol:      hi"_s << u"Carol:            hi"_s;
+        QTest::newRow("not recorded there") << 6 << 12 << u"Carol:      hi"_s << u"[Peer]:      Carol:      hi"_s;
+        QTest::newRow("other session") << 5 << 13 << u"Carol:      hi"_s << u"[Peer]:      Carol:      hi"_s;
+        // A peer's relayed emote has no name in it: kept under the peer's name.
+        QTest::newRow("no colon") << 5 << 12 << u"Carol waves"_s << u"[Peer]:      Carol waves"_s;
+        // The emote flag is the peer's line's, not the credited text's.
+        QTest::newRow("emote flag stays") << 5 << 12 << u"Bob: /me waves"_s << u"Bob:       /me waves"_s;
+    }
+    void reattributesRecordedPeersLines()
+    {
+        QFETCH(int, slot);
+        QFETCH(qint32, session);
+        QFETCH(QString, text);
+        QFETCH(QString, relayed);
+        IntakeFixture f;
+        f.fixture.state().slot(5).Peers.add(u"[Peer]"_s, 12);
+        f.hear(slot, session, text, u"[Peer]"_s);
+        QCOMPARE(f.said(), QStringList{relayed});
+    }
+
+    void reattributedOwnBotIsDropped()
+    {
+        IntakeFixture f;
+        f.fixture.state().slot(5).Peers.add(u"[Peer]"_s, 12);
+        f.hear(5, 12, u"[Bot3]:      echo"_s, u"[Peer]"_s);
+        QCOMPARE(f.sayCount(), 0);
+    }
+};
+
+TEVO_TEST_CLASS(ChatIntakeTest)
+#include "chatintaketest.moc"

@@ -1,0 +1,191 @@
+#include "fleetfixture.h"
+#include "relay/chatnetwork.h"
+#include "relay/relayfanout.h"
+#include "storage/ansitext.h"
+#include "testregistry.h"
+#include "world/worldattributes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime Noon(QDate(2024, 3, 7), QTime(14, 5, 9));
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+struct LogFixture
+{
+    LogFixture()
+    {
+        for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
+            fixture.state().slot(slot).BracketedBotName = u"[Bot%1]"_s.arg(slot);
+        fanout.chatLog().setClock([] { return Noon; });
+    }
+
+    void switchOn(bool compiled, bool separate)
+    {
+        SlotPanel &panel = fixture.fleet->panel();
+        panel.optLog_Click();
+        panel.chkLogMain_Click(compiled);
+        panel.chkLogInd_Click(separate);
+    }
+
+    QString path(const QString &name) const { return fixture.fleet->dataPath(name); }
+
+    FleetFixture fixture;
+    RelayFanout fanout{*fixture.fleet};
+};
+
+} // namespace
+
+class ChatLogTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesLinesByteForByte_data()
+    {
+        QTest::addColumn<QString>("speaker");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("emote");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("ordinary") << u"Bob"_s << u"hello"_s << false
+                                  << QByteArray("3/7/24\t2:05:09 PM\tBob:\thello\r\n");
+        QTest::newRow("emote") << u"Bob"_s << u"/me waves"_s << true
+                               << QByteArray("3/7/24\t2:05:09 PM\tBob waves\r\n");
+        QTest::newRow("line breaks flattened") << u"B\nob"_s << u"one\r\ntwo\rthree"_s << false
+                                               << QByteArray("3/7/24\t2:05:09 PM\tB ob:\tone  two three\r\n");
+        // In the system's character set: "?" where it lacks the character.
+        QTest::newRow("beyond ASCII") << u"Bob"_s << u"snow \u2603"_s << false
+                                      << "3/7/24\t2:05:09 PM\tBob:\tsnow " + AnsiText::encode(u"\u2603"_s) + "\r\n";
+    }
+    void writesLinesByteForByte()
+    {
+        QFETCH(QString, speaker);
+        QFETCH(QString, message);
+        QFETCH(bool, emote);
+        QFETCH(QByteArray, line);
+        LogFixture f;
+        f.switchOn(true, false);
+        f.fanout.WriteChatLog(speaker, message, 3, emote, 1);
+        f.fanout.WriteChatLog(speaker, message, 3, emote, 1);
+        QCOMPARE(contents(f.path(u"Logs/CompiledLog.txt"_s)), line + line);
+        QVERIFY(!QFile::exists(f.path(u"Logs/BotLog3.txt"_s)));
+    }
+
+    void followsRegionalFormat()
+    {
+        const QLocale german(QLocale::German, QLocale::Germany);
+        QCOMPARE(ChatLog::formatLine(german, Noon, u"Bob"_s, u"hi"_s, false),
+                 QByteArray("07.03.24\t14:05:09\tBob:\thi\r\n"));
+        const QLocale chinese(QLocale::Chinese, QLocale::China);
+        QVERIFY(!ChatLog::timeWithSeconds(chinese, QTime(14, 5, 9)).contains(u"UTC"_s));
+        QVERIFY(ChatLog::timeWithSeconds(chinese, QTime(14, 5, 9)).endsWith(u"14:05:09"_s));
+    }
+
+    void writesChosenLogs_data()
+    {
+        QTest::addColumn<bool>("compiled");
+        QTest::addColumn<bool>("separate");
+        QTest::newRow("compiled only") << true << false;
+        QTest::newRow("separate only") << false << true;
+        QTest::newRow("both") << true << true;
+        QTest::newRow("neither") << false << false;
+    }
+    void writesChosenLogs()
+    {
+        QFETCH(bool, compiled);
+        QFETCH(bool, separate);
+        LogFixture f;
+        f.switchOn(compiled, separate);
+        f.fanout.WriteChatLog(u"Bob"_s, u"hi"_s, 12, false, 1);
+        const QByteArray line("3/7/24\t2:05:09 PM\tBob:\thi\r\n");
+        QCOMPARE(contents(f.path(u"Logs/CompiledLog.txt"_s)), compiled ? line : QByteArray("<missing>"));
+        QCOMPARE(contents(f.path(u"Logs/BotLog12.txt"_s)), separate ? line : QByteArray("<missing>"));
+        QCOMPARE(QDir(f.path(u"Logs"_s)).entryList(QDir::Files).size(), int(compiled) + int(separate));
+    }
+
+    void logOptionsOnThePanel()
+    {
+        LogFixture f;
+        SlotPanel &panel = f.fixture.fleet->panel();
+        // Nothing can be checked before "Log" is chosen.
+        panel.chkLogMain_Click(true);
+        QVERIFY(!panel.logging().chkLogMainChecked);
+        f.switchOn(true, true);
+        panel.optNotLog_Click();
+        QVERIFY(!panel.logging().chkLogMainChecked && !panel.logging().chkLogIndChecked);
+        QVERIFY(!panel.logging().chkLogMainEnabled && !panel.logging().chkLogIndEnabled);
+        f.fanout.WriteChatLog(u"Bob"_s, u"hi"_s, 3, false, 1);
+        QVERIFY(!QDir(f.path(u"Logs"_s)).exists());
+        panel.optLog_Click();
+        QVERIFY(panel.logging().chkLogMainEnabled && panel.logging().chkLogIndEnabled);
+        QVERIFY(!panel.logging().chkLogMainChecked && !panel.logging().chkLogIndChecked);
+    }
+
+    void unwritableLogIsReportedOnceAndRelayGoesOn()
+    {
+        LogFixture f;
+        f.switchOn(true, true);
+        // A file where the folder should be: neither log can be written, even by root.
+        QFile blocker(f.path(u"Logs"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        f.fanout.WriteChatLog(u"Bob"_s, u"one"_s, 4, false, 1);
+        f.fanout.WriteChatLog(u"Bob"_s, u"two"_s, 4, false, 1);
+        QCOMPARE(f.fixture.world.journal.callsOf(WorldOperation::Say).size(), size_t(100));
+        QCOMPARE(f.fixture.notifier.messages.size(), 2);
+        QVERIFY(f.fixture.notifier.messages.at(0).contains(u"CompiledLog.txt"_s));
+        QVERIFY(f.fixture.notifier.messages.at(1).contains(u"BotLog4.txt"_s));
+
+        // Writing works again, then fails again: told once more.
+        QVERIFY(QFile::remove(f.path(u"Logs"_s)));
+        f.fanout.WriteChatLog(u"Bob"_s, u"three"_s, 4, false, 1);
+        QCOMPARE(contents(f.path(u"Logs/BotLog4.txt"_s)), QByteArray("3/7/24\t2:05:09 PM\tBob:\tthree\r\n"));
+        QVERIFY(contents(f.path(u"Logs/CompiledLog.txt"_s)).endsWith("three\r\n"));
+        QVERIFY(QFile::remove(f.path(u"Logs/CompiledLog.txt"_s)));
+        QVERIFY(QDir().mkpath(f.path(u"Logs/CompiledLog.txt"_s)));
+        f.fanout.WriteChatLog(u"Bob"_s, u"four"_s, 4, false, 1);
+        QCOMPARE(f.fixture.notifier.messages.size(), 3);
+        QVERIFY(f.fixture.notifier.messages.at(2).contains(u"CompiledLog.txt"_s));
+        QVERIFY(contents(f.path(u"Logs/BotLog4.txt"_s)).endsWith("four\r\n"));
+    }
+
+    void heardLineReachesLogThroughNetwork()
+    {
+        // The whole road with the real clock: the line carries today's date.
+        FleetFixture fixture;
+        ChatNetwork network(*fixture.fleet);
+        for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
+            fixture.state().slot(slot).BracketedBotName = u"[Bot%1]"_s.arg(slot);
+        fixture.fleet->panel().optLog_Click();
+        fixture.fleet->panel().chkLogInd_Click(true);
+        const QLocale locale = fixture.fleet->config().locale;
+        const QString before = locale.toString(QDate::currentDate(), QLocale::ShortFormat);
+        fixture.raise(3, WorldEvent::ChatHeard,
+                      {{WorldAttribute::ChatSession, 5},
+                       {WorldAttribute::ChatMessage, u"hello"_s},
+                       {WorldAttribute::AvatarName, u"Ann"_s}});
+        const QString after = locale.toString(QDate::currentDate(), QLocale::ShortFormat);
+        const QList<QByteArray> fields = contents(fixture.fleet->dataPath(u"Logs/BotLog3.txt"_s)).split('\t');
+        QCOMPARE(fields.size(), 4);
+        QVERIFY(fields.at(0) == before.toLatin1() || fields.at(0) == after.toLatin1());
+        QVERIFY(QTime::fromString(QString::fromLatin1(fields.at(1)), u"h:mm:ss AP"_s).isValid());
+        QCOMPARE(fields.at(2), QByteArray("Ann:"));
+        QCOMPARE(fields.at(3), QByteArray("hello\r\n"));
+    }
+};
+
+TEVO_TEST_CLASS(ChatLogTest)
+#include "chatlogtest.moc"

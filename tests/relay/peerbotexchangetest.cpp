@@ -1,0 +1,103 @@
+#include "fleetfixture.h"
+#include "relay/chatnetwork.h"
+#include "relay/peerbotexchange.h"
+#include "testregistry.h"
+#include "world/worldattributes.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct ExchangeFixture
+{
+    ExchangeFixture()
+    {
+        for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
+            fixture.state().slot(slot).BracketedBotName = u"[Bot%1]"_s.arg(slot);
+    }
+
+    void hear(int slot, qint32 session, const QString &text, const QString &speaker)
+    {
+        fixture.raise(slot, WorldEvent::ChatHeard,
+                      {{WorldAttribute::ChatSession, session},
+                       {WorldAttribute::ChatMessage, text},
+                       {WorldAttribute::AvatarName, speaker}});
+    }
+
+    QStringList peers(int slot)
+    {
+        QStringList out;
+        for (const PeerRecord &record : fixture.state().slot(slot).Peers.records())
+            out << u"%1/%2"_s.arg(record.Name).arg(record.Session);
+        return out;
+    }
+
+    FleetFixture fixture;
+    ChatNetwork network{*fixture.fleet};
+};
+
+} // namespace
+
+class PeerBotExchangeTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recordsFifteenPeers()
+    {
+        ExchangeFixture f;
+        QVERIFY(!HasPeerBots(f.fixture.state()));
+        for (int i = 1; i <= 16; ++i)
+            f.hear(1, 100 + i, u"#AreYouAStandardTeVoPhoneBot?"_s, u"[P%1]"_s.arg(i));
+        const QStringList records = f.peers(1);
+        QCOMPARE(records.first(), u"[P1]/101"_s);
+        QCOMPARE(records.last(), u"[P15]/115"_s);
+        QVERIFY(!records.contains(u"[P16]/116"_s));
+        QVERIFY(HasPeerBots(f.fixture.state()));
+        QVERIFY(f.fixture.world.spoken().isEmpty()); // recorded without an answer
+    }
+
+    void peerComingBackTakesLowestFreeRecord()
+    {
+        ExchangeFixture f;
+        FleetState &state = f.fixture.state();
+        AddPeerBot(state, u"[A]"_s, 2, 1);
+        AddPeerBot(state, u"[B]"_s, 2, 2);
+        AddPeerBot(state, u"[C]"_s, 2, 3);
+        f.fixture.raise(2, WorldEvent::AvatarLeft, {{WorldAttribute::AvatarName, u"[B]"_s}});
+        AddPeerBot(state, u"[B]"_s, 2, 9);
+        AddPeerBot(state, u"[A]"_s, 2, 1); // asking again records again
+        QCOMPARE(f.peers(2).mid(0, 5), (QStringList{u"[A]/1"_s, u"[B]/9"_s, u"[C]/3"_s, u"[A]/1"_s, u"/0"_s}));
+    }
+
+    void forwardsWhoToEveryRecordedPeer()
+    {
+        ExchangeFixture f;
+        FleetState &state = f.fixture.state();
+        state.slot(4).Roster.insert(u"Ann"_s, 0, 7);
+        state.Details.setCell(4, DetailColumn::Status, StatusOnline);
+        AddPeerBot(state, u"[P9]"_s, 9, 33);
+        AddPeerBot(state, u"[P2]"_s, 2, 34);
+        AddPeerBot(state, u"[P2b]"_s, 2, 35);
+        state.slot(2).SlotHidden = true; // asked all the same
+        f.hear(4, 7, u"#who"_s, u"Ann"_s);
+        const QStringList forwarded = f.fixture.world.spoken().filter(u"#w_"_s);
+        QCOMPARE(forwarded, (QStringList{u"2:Whisper:34:#w_Ann"_s, u"2:Whisper:35:#w_Ann"_s,
+                                         u"9:Whisper:33:#w_Ann"_s}));
+        // The fleet's own reports go first.
+        const QStringList spoken = f.fixture.world.spoken();
+        QVERIFY(spoken.first().startsWith(u"4:Whisper:7:"_s) && !spoken.first().contains(u"#w_"_s));
+    }
+
+    void forwardsNothingWithoutPeers()
+    {
+        ExchangeFixture f;
+        ForwardWhoToPeers(*f.fixture.fleet, u"Ann"_s);
+        QVERIFY(f.fixture.world.spoken().isEmpty());
+    }
+};
+
+TEVO_TEST_CLASS(PeerBotExchangeTest)
+#include "peerbotexchangetest.moc"

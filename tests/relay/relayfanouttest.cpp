@@ -1,0 +1,127 @@
+#include "fleetfixture.h"
+#include "relay/relayfanout.h"
+#include "testregistry.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct FanoutFixture
+{
+    FanoutFixture()
+    {
+        for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
+            BotDetails &details = fixture.state().Details;
+            fixture.state().slot(slot).BracketedBotName = u"[Bot%1]"_s.arg(slot);
+            details.setCell(slot, DetailColumn::Universe, u"universe.test"_s);
+            details.setCell(slot, DetailColumn::Port, u"6670"_s);
+        }
+    }
+
+    // The slots that said something, in call order.
+    QList<int> sayingSlots() const
+    {
+        QList<int> out;
+        for (const WorldCall &call : fixture.world.journal.callsOf(WorldOperation::Say))
+            out << call.slot;
+        return out;
+    }
+
+    static QList<int> allBut(const QList<int> &skipped)
+    {
+        QList<int> out;
+        for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
+            if (!skipped.contains(slot))
+                out << slot;
+        return out;
+    }
+
+    FleetFixture fixture;
+    RelayFanout fanout{*fixture.fleet};
+};
+
+} // namespace
+
+class RelayFanoutTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void skipsExactlyTheSlotsThatSeeTheSpeaker()
+    {
+        FanoutFixture f;
+        FleetState &state = f.fixture.state();
+        state.slot(3).Roster.insert(u"Ann"_s, 0, 77);
+        state.slot(17).Roster.insert(u"Ann2"_s, 0, 77); // same session, another name: still skipped
+        state.slot(50).Roster.insert(u"Bob"_s, 0, 78);
+        state.slot(8).SlotHidden = true; // a hidden slot still says others' lines
+        f.fanout.WriteChatLog(u"Ann"_s, u"hello"_s, 3, false, 77);
+        QCOMPARE(f.sayingSlots(), FanoutFixture::allBut({3, 17}));
+        for (const WorldCall &call : f.fixture.world.journal.calls)
+            QCOMPARE(call.arguments, QVariantList{u"Ann:      hello"_s});
+    }
+
+    void otherUniverseSlotStillSays_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("skipped");
+        QTest::newRow("same universe") << u"universe.test"_s << u"6670"_s << true;
+        QTest::newRow("host in other case") << u"Universe.TEST"_s << u"6670"_s << true;
+        QTest::newRow("empty means the defaults") << QString() << QString() << true;
+        QTest::newRow("other host") << u"elsewhere.test"_s << u"6670"_s << false;
+        QTest::newRow("other port") << u"universe.test"_s << u"6671"_s << false;
+    }
+    void otherUniverseSlotStillSays()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        QFETCH(bool, skipped);
+        FanoutFixture f;
+        FleetState &state = f.fixture.state();
+        state.Details.setCell(9, DetailColumn::Universe, host);
+        state.Details.setCell(9, DetailColumn::Port, port);
+        state.slot(3).Roster.insert(u"Ann"_s, 0, 77);
+        state.slot(9).Roster.insert(u"Zoe"_s, 0, 77); // near slot 9's bot, maybe in another universe
+        f.fanout.WriteChatLog(u"Ann"_s, u"hello"_s, 3, false, 77);
+        QCOMPARE(f.sayingSlots(), FanoutFixture::allBut(skipped ? QList<int>{3, 9} : QList<int>{3}));
+    }
+
+    void dropsFilteredLines_data()
+    {
+        QTest::addColumn<QString>("speaker");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<bool>("relayed");
+        QTest::newRow("ordinary") << u"Ann"_s << false << true;
+        QTest::newRow("muted") << u"Mo"_s << false << false;
+        QTest::newRow("muted name in other case") << u"mo"_s << false << true;
+        QTest::newRow("own bot") << u"[Bot12]"_s << false << false;
+        QTest::newRow("hidden hearing slot") << u"Ann"_s << true << false;
+    }
+    void dropsFilteredLines()
+    {
+        QFETCH(QString, speaker);
+        QFETCH(bool, hidden);
+        QFETCH(bool, relayed);
+        FanoutFixture f;
+        FleetState &state = f.fixture.state();
+        state.Mutes.add(u"Mo"_s);
+        state.slot(3).SlotHidden = hidden;
+        f.fixture.fleet->panel().optLog_Click();
+        f.fixture.fleet->panel().chkLogMain_Click(true);
+        f.fanout.WriteChatLog(speaker, u"hi"_s, 3, false, 1);
+        QCOMPARE(f.sayingSlots().size(), relayed ? 50 : 0);
+        QCOMPARE(QFile::exists(f.fixture.fleet->dataPath(u"Logs/CompiledLog.txt"_s)), relayed);
+    }
+
+    void relaysEmoteWithoutSlashCommand()
+    {
+        QCOMPARE(RelayFanout::relayedText(u"Bob"_s, u"/me waves"_s, true), u"Bob waves"_s);
+        QCOMPARE(RelayFanout::relayedText(u"Bob"_s, u"/me waves"_s, false), u"Bob:      /me waves"_s);
+    }
+};
+
+TEVO_TEST_CLASS(RelayFanoutTest)
+#include "relayfanouttest.moc"

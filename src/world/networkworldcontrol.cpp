@@ -198,8 +198,10 @@ qint32 NetworkWorldControl::EnterWorld(const QString &world)
         return ResultCode::Success;
     ServerMessage reply;
     const qint32 rc = request(QStringLiteral("enter"), {{QStringLiteral("world"), world}}, &reply);
-    if (rc == ResultCode::Success)
+    if (rc == ResultCode::Success) {
         m_world = world;
+        m_ownSession = reply.session;
+    }
     return rc;
 }
 

@@ -68,6 +68,8 @@ public:
 
     // The session's connection is up (it may not be logged in yet).
     bool hasLiveConnection() const { return m_state == State::Connected || m_state == State::LoggedIn; }
+    // The avatar's session number in its world (from the enter reply), 0 outside one.
+    qint32 ownSession() const { return m_world ? m_ownSession : 0; }
     // Events read but not yet raised; for tests.
     qsizetype pendingEventCount() const { return static_cast<qsizetype>(m_pending.size()); }
 
@@ -130,6 +132,7 @@ private:
     QByteArray m_nonce;
     Identity m_identity;
     std::optional<QString> m_world; // the world entered, if any
+    qint32 m_ownSession = 0;
     quint64 m_sessionSerial = 0; // changes whenever the program ends a session
     qint32 m_lastId = 0;
 

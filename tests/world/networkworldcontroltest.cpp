@@ -114,7 +114,7 @@ private slots:
     void endingSession()
     {
         QFETCH(bool, shutdown);
-        ScriptedServer server(loginScript() + Script{S::read(), S::accept(), S::welcome()});
+        ScriptedServer server(loginScript() + Script{S::send(chatLine(u"late"_s)), S::read(), S::accept(), S::welcome()});
         NetworkWorldControl control;
         control.InitInstance(65);
         EventRecorder recorder(control);
@@ -122,6 +122,7 @@ private slots:
         BotLogin login;
         login.port = server.port();
         QCOMPARE(runLogin(control, login), LoggedIn);
+        QTRY_COMPARE(control.pendingEventCount(), 1);
 
         QCOMPARE(shutdown ? control.ShutdownInstance() : control.DestroySession(), ResultCode::Success);
         QTRY_COMPARE(server.requestOps().value(4), u"bye"_s);
@@ -129,7 +130,8 @@ private slots:
             QCOMPARE(control.CreateSession(login.host, login.port), ResultCode::NotInitialized);
             control.InitInstance(65);
         }
-        // The instance takes a new session; the ended one raises nothing.
+        // The instance takes a new session; the ended one raises nothing,
+        // not even what it had read before.
         QCOMPARE(control.CreateSession(login.host, login.port), ResultCode::Success);
         QTest::qWait(50);
         control.ProcessEvents(0);

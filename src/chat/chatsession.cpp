@@ -1,0 +1,146 @@
+#include "chatsession.h"
+
+#include "chatlines.h"
+#include "world/loginproof.h"
+
+#include <QFileDevice>
+#include <QIODevice>
+#include <QJsonDocument>
+#include <QTcpSocket>
+
+ChatSession::ChatSession(ChatOptions options, QIODevice *output, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_output(output)
+    , m_socket(new QTcpSocket(this))
+{
+    connect(m_socket, &QTcpSocket::readyRead, this, &ChatSession::readLines);
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        print(QStringLiteral("disconnected"));
+        end(1);
+    });
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
+        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            print(QStringLiteral("error: %1").arg(m_socket->errorString()));
+            end(1);
+        }
+    });
+}
+
+void ChatSession::start()
+{
+    m_socket->connectToHost(m_options.host, m_options.port);
+}
+
+void ChatSession::handleTyped(const QString &typed)
+{
+    // Lines typed (or piped) before the world is entered wait for it.
+    if (!m_entered) {
+        m_typedEarly.append(typed);
+        return;
+    }
+    const ChatLines::Command command = ChatLines::parse(typed);
+    if (!command.error.isEmpty())
+        print(QStringLiteral("error: ") + command.error);
+    else if (command.request)
+        request(*command.request);
+}
+
+void ChatSession::readLines()
+{
+    if (!m_framer.append(m_socket->readAll())) {
+        print(QStringLiteral("error: the server sent a line that is too long"));
+        end(1);
+        return;
+    }
+    QByteArray line;
+    while (!m_ended && m_framer.takeLine(line)) {
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        if (!doc.isObject()) {
+            print(QStringLiteral("error: the server sent a line that is not a JSON object"));
+            end(1);
+            return;
+        }
+        handleMessage(doc.object());
+    }
+}
+
+void ChatSession::handleMessage(const QJsonObject &message)
+{
+    if (message.contains(QLatin1String("re"))) {
+        const qint32 id = message.value(QLatin1String("re")).toInt();
+        const QString op = m_pending.take(id);
+        handleReply(op, message);
+        return;
+    }
+    if (message.value(QLatin1String("ev")).toString() == QLatin1String("welcome")) {
+        const QByteArray nonce = message.value(QLatin1String("nonce")).toString().toLatin1();
+        request(QJsonObject{{QLatin1String("op"), QLatin1String("login")},
+                            {QLatin1String("citizen"), m_options.citizen},
+                            {QLatin1String("proof"), QString::fromLatin1(loginProof(m_options.password, nonce))},
+                            {QLatin1String("bot"), false},
+                            {QLatin1String("application"), QLatin1String("tevo-chat")}});
+        return;
+    }
+    if (const auto line = ChatLines::describe(message))
+        print(*line);
+}
+
+void ChatSession::handleReply(const QString &op, const QJsonObject &reply)
+{
+    const int rc = reply.value(QLatin1String("rc")).toInt();
+    if (rc != 0) {
+        print(QStringLiteral("error: %1 failed with rc %2").arg(op.isEmpty() ? QStringLiteral("request") : op).arg(rc));
+        // Without a login or a world there is nothing left to do here.
+        if (op == QLatin1String("login") || op == QLatin1String("enter"))
+            end(1);
+        return;
+    }
+    if (op == QLatin1String("login")) {
+        request(QJsonObject{{QLatin1String("op"), QLatin1String("enter")}, {QLatin1String("world"), m_options.world}});
+    } else if (op == QLatin1String("enter")) {
+        print(QStringLiteral("entered %1 as session %2")
+                  .arg(m_options.world)
+                  .arg(reply.value(QLatin1String("session")).toInteger()));
+        request(QJsonObject{{QLatin1String("op"), QLatin1String("state")},
+                            {QLatin1String("x"), 0}, {QLatin1String("y"), 0}, {QLatin1String("z"), 0},
+                            {QLatin1String("yaw"), 0}, {QLatin1String("av"), 0}});
+        m_entered = true;
+        const QStringList early = std::exchange(m_typedEarly, {});
+        for (const QString &typed : early)
+            handleTyped(typed);
+    } else if (op == QLatin1String("list")) {
+        print(ChatLines::describeList(reply));
+    } else if (op == QLatin1String("bye")) {
+        end(0);
+    }
+}
+
+void ChatSession::request(QJsonObject request)
+{
+    if (m_ended || m_socket->state() != QAbstractSocket::ConnectedState) {
+        print(QStringLiteral("error: not connected"));
+        return;
+    }
+    const qint32 id = m_nextId++;
+    m_pending.insert(id, request.value(QLatin1String("op")).toString());
+    request.insert(QLatin1String("id"), id);
+    m_socket->write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+}
+
+void ChatSession::print(const QString &line)
+{
+    if (m_ended)
+        return;
+    m_output->write(line.toUtf8() + '\n');
+    if (auto *file = qobject_cast<QFileDevice *>(m_output))
+        file->flush();
+}
+
+void ChatSession::end(int exitCode)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    emit finished(exitCode);
+}

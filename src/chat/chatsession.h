@@ -1,0 +1,59 @@
+#pragma once
+
+#include "world/lineframer.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QStringList>
+
+class QIODevice;
+class QTcpSocket;
+
+struct ChatOptions
+{
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 6670;
+    qint32 citizen = 0;
+    QString password;
+    QString world;
+};
+
+// A person's session in one world: logs in, enters, becomes visible at the
+// origin, prints every event as one line (see chatlines.h) and sends what
+// the person types. Each printed line is flushed at once, since scripts
+// read it through a pipe.
+class ChatSession final : public QObject
+{
+    Q_OBJECT
+
+public:
+    ChatSession(ChatOptions options, QIODevice *output, QObject *parent = nullptr);
+
+    void start();
+    // One typed line, without its ending.
+    void handleTyped(const QString &typed);
+
+signals:
+    // The session is over: 0 after /quit, 1 when the server refused or
+    // went away.
+    void finished(int exitCode);
+
+private:
+    void readLines();
+    void handleMessage(const QJsonObject &message);
+    void handleReply(const QString &op, const QJsonObject &reply);
+    void request(QJsonObject request);
+    void print(const QString &line);
+    void end(int exitCode);
+
+    ChatOptions m_options;
+    QIODevice *m_output = nullptr;
+    QTcpSocket *m_socket = nullptr;
+    LineFramer m_framer;
+    QHash<qint32, QString> m_pending; // request id -> op
+    qint32 m_nextId = 1;
+    QStringList m_typedEarly;
+    bool m_entered = false;
+    bool m_ended = false;
+};

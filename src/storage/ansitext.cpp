@@ -50,8 +50,10 @@ QByteArray AnsiText::encode(const QString &text)
         const QString piece = text.mid(i, length);
         QByteArray bytes = encoder.encode(piece);
         if (encoder.hasError() || QString(decoder.decode(bytes)) != piece) {
-            encoder.resetState();
-            decoder.resetState();
+            // resetState() keeps the error flag in Qt 6.4, which would turn
+            // every later character into "?" as well; start afresh instead.
+            encoder = QStringEncoder(charset.constData());
+            decoder = QStringDecoder(charset.constData());
             bytes = "?";
         }
         out += bytes;

@@ -6,11 +6,11 @@ int AvatarRoster::insert(const QString &name, qint32 citizenNumber, qint32 sessi
     if (name.isEmpty() || m_rowByName.contains(name) || isFull())
         return 0;
     const int row = lowestFreeRow();
-    if (row == m_nextUnused)
-        ++m_nextUnused;
+    if (row > int(m_rows.size()))
+        m_rows.emplace_back();
     else
         m_freedRows.erase(row);
-    m_rows.emplace(row, RosterRow{name, citizenNumber, session});
+    m_rows[std::size_t(row) - 1] = RosterRow{name, citizenNumber, session};
     m_rowByName.insert(name, row);
     ++m_sessionCounts[session];
     return row;
@@ -23,42 +23,36 @@ int AvatarRoster::remove(const QString &name)
         return 0;
     const int row = found.value();
     m_rowByName.erase(found);
-    const auto entry = m_rows.find(row);
-    const qint32 session = entry->second.Session;
-    m_rows.erase(entry);
-    if (--m_sessionCounts[session] == 0)
-        m_sessionCounts.remove(session);
-    if (row == m_nextUnused - 1) {
-        // Give back the tail so the freed set stays small after departures.
-        --m_nextUnused;
-        while (!m_freedRows.empty() && *m_freedRows.rbegin() == m_nextUnused - 1) {
-            m_freedRows.erase(std::prev(m_freedRows.end()));
-            --m_nextUnused;
-        }
-    } else {
-        m_freedRows.insert(row);
+    RosterRow &entry = m_rows[std::size_t(row) - 1];
+    if (--m_sessionCounts[entry.Session] == 0)
+        m_sessionCounts.remove(entry.Session);
+    entry = RosterRow{};
+    m_freedRows.insert(row);
+    // Give back the free tail so memory follows the avatars present.
+    while (!m_rows.empty() && m_rows.back().Name.isEmpty()) {
+        m_freedRows.erase(int(m_rows.size()));
+        m_rows.pop_back();
     }
+    if (m_rows.capacity() > 2 * m_rows.size() + 64)
+        m_rows.shrink_to_fit();
     return row;
 }
 
 const RosterRow *AvatarRoster::find(const QString &name) const
 {
     const int row = m_rowByName.value(name);
-    if (row == 0)
-        return nullptr;
-    return &m_rows.at(row);
+    return row == 0 ? nullptr : &m_rows[std::size_t(row) - 1];
 }
 
 void AvatarRoster::clear()
 {
-    m_rows.clear();
+    m_rows = {};
     m_rowByName.clear();
     m_sessionCounts.clear();
     m_freedRows.clear();
-    m_nextUnused = 1;
 }
 
 int AvatarRoster::lowestFreeRow() const
 {
-    return m_freedRows.empty() ? m_nextUnused : *m_freedRows.begin();
+    return m_freedRows.empty() ? int(m_rows.size()) + 1 : *m_freedRows.begin();
 }

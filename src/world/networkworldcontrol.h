@@ -15,7 +15,7 @@
 
 class QTcpSocket;
 
-// The world control over the world protocol (docs: world-protocol.md), one
+// The world control over the world protocol (docs/world-protocol.md), one
 // TCP connection per session.
 //
 // Waiting. CreateSession, UniverseLogin, EnterWorld and UpdateState wait for

@@ -1,0 +1,137 @@
+#include "chat/chatlines.h"
+#include "chat/chatsession.h"
+#include "testregistry.h"
+#include "universefixture.h"
+
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+// The chat client's printed lines so far.
+QStringList printed(const QBuffer &out)
+{
+    return QString::fromUtf8(out.data()).split(u'\n', Qt::SkipEmptyParts);
+}
+} // namespace
+
+class ChatClientTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void typedLines_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QJsonObject>("request");
+        QTest::addColumn<bool>("error");
+        const auto op = [](const char *name) { return QJsonObject{{QLatin1String("op"), QLatin1String(name)}}; };
+        QJsonObject say = op("say");
+        say.insert(QLatin1String("text"), QStringLiteral("hello  there"));
+        QJsonObject slash = op("say");
+        slash.insert(QLatin1String("text"), QStringLiteral("/w is a command"));
+        QJsonObject whisper = op("whisper");
+        whisper.insert(QLatin1String("session"), 40001);
+        whisper.insert(QLatin1String("text"), QStringLiteral("a  b"));
+        QJsonObject move = op("state");
+        for (const auto &[key, value] : {std::pair{"x", 1}, {"y", -2}, {"z", 3}, {"yaw", 0}, {"av", 0}})
+            move.insert(QLatin1String(key), value);
+        QJsonObject turn = move;
+        turn.insert(QLatin1String("yaw"), 900);
+        QTest::newRow("say") << QStringLiteral("hello  there") << say << false;
+        QTest::newRow("escaped slash") << QStringLiteral("//w is a command") << slash << false;
+        QTest::newRow("whisper") << QStringLiteral("/w 40001 a  b") << whisper << false;
+        QTest::newRow("move") << QStringLiteral("/move 1 -2 3") << move << false;
+        QTest::newRow("move and turn") << QStringLiteral("/move 1 -2 3 900") << turn << false;
+        QTest::newRow("list") << QStringLiteral("/list") << op("list") << false;
+        QTest::newRow("quit") << QStringLiteral("/quit") << op("bye") << false;
+        QTest::newRow("empty") << QString() << QJsonObject() << false;
+        QTest::newRow("whisper without text") << QStringLiteral("/w 40001") << QJsonObject() << true;
+        QTest::newRow("whisper to a name") << QStringLiteral("/w Ann hi") << QJsonObject() << true;
+        QTest::newRow("move too short") << QStringLiteral("/move 1 2") << QJsonObject() << true;
+        QTest::newRow("move out of range") << QStringLiteral("/move 1 2 9999999999") << QJsonObject() << true;
+        QTest::newRow("unknown command") << QStringLiteral("/dance") << QJsonObject() << true;
+    }
+    void typedLines()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QJsonObject, request);
+        QFETCH(bool, error);
+        const ChatLines::Command command = ChatLines::parse(typed);
+        QCOMPARE(command.request.value_or(QJsonObject()), request);
+        QCOMPARE(!command.error.isEmpty(), error);
+    }
+
+    void personChatsThroughTheServer()
+    {
+        UniverseFixture f;
+        TestPeer *bot = f.bot(1, QStringLiteral("Helper"), QStringLiteral("Alpha"));
+        QVERIFY(bot);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ChatOptions options;
+        options.port = f.port();
+        options.citizen = 2;
+        options.password = UniverseFixture::password(2);
+        options.world = QStringLiteral("Alpha");
+        ChatSession session(options, &out);
+        // Typed before the session is in its world: it waits for the entry.
+        session.handleTyped(QStringLiteral("hi all"));
+        session.start();
+
+        QTRY_VERIFY(printed(out).contains(QStringLiteral("arrived: [Helper] (session 40000)")));
+        QCOMPARE(printed(out).first(), QStringLiteral("entered Alpha as session 40001"));
+        const auto arrived = bot->takeEvent(QStringLiteral("avatar_add"));
+        QVERIFY(arrived);
+        QCOMPARE(arrived->value(QLatin1String("name")).toString(), QStringLiteral("Bob"));
+        const auto said = bot->takeEvent(QStringLiteral("chat"));
+        QVERIFY(said);
+        QCOMPARE(said->value(QLatin1String("text")).toString(), QStringLiteral("hi all"));
+
+        QCOMPARE(bot->call({{QLatin1String("op"), QLatin1String("say")}, {QLatin1String("text"), QLatin1String("hello Bob")}}), 0);
+        QCOMPARE(bot->call({{QLatin1String("op"), QLatin1String("whisper")}, {QLatin1String("session"), 40001},
+                            {QLatin1String("text"), QLatin1String("psst")}}), 0);
+        QCOMPARE(bot->call({{QLatin1String("op"), QLatin1String("named")}, {QLatin1String("text"), QLatin1String("notice")}}), 0);
+        session.handleTyped(QStringLiteral("/w 49999 nobody"));
+        QTRY_VERIFY(printed(out).contains(QStringLiteral("error: whisper failed with rc 50")));
+        QCOMPARE(bot->call({{QLatin1String("op"), QLatin1String("leave")}}), 0);
+        QTRY_VERIFY(printed(out).contains(QStringLiteral("left: [Helper] (session 40000)")));
+        const QStringList expected = {
+            QStringLiteral("entered Alpha as session 40001"),
+            QStringLiteral("arrived: [Helper] (session 40000)"),
+            QStringLiteral("say: [Helper]: hello Bob"),
+            QStringLiteral("whisper: [Helper]: psst"),
+            QStringLiteral("named: [Helper]: notice"),
+            QStringLiteral("error: whisper failed with rc 50"),
+            QStringLiteral("left: [Helper] (session 40000)"),
+        };
+        QCOMPARE(printed(out), expected);
+
+        QSignalSpy finished(&session, &ChatSession::finished);
+        session.handleTyped(QStringLiteral("/quit"));
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), 0);
+    }
+
+    void refusedLoginEndsTheSession()
+    {
+        UniverseFixture f;
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ChatOptions options;
+        options.port = f.port();
+        options.citizen = 2;
+        options.password = QStringLiteral("not-bobs");
+        options.world = QStringLiteral("Alpha");
+        ChatSession session(options, &out);
+        QSignalSpy finished(&session, &ChatSession::finished);
+        session.start();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), 1);
+        QCOMPARE(printed(out), QStringList{QStringLiteral("error: login failed with rc 21")});
+        QVERIFY(!QString::fromUtf8(out.data()).contains(QLatin1String("not-bobs")));
+    }
+};
+
+TEVO_TEST_CLASS(ChatClientTest)
+#include "chatclienttest.moc"

@@ -1,0 +1,88 @@
+#include "testregistry.h"
+#include "universe/universeconfig.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class ConfigTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaultsFillOptionalFields()
+    {
+        QString error;
+        const auto config = UniverseConfig::fromJson(
+            R"({"citizens":[{"number":5,"name":"Eve","password":"p"}],"worlds":[{"name":"W"}]})", &error);
+        QVERIFY2(config, qPrintable(error));
+        QCOMPARE(config->universe, QStringLiteral("Local"));
+        QCOMPARE(config->firstSession, 1);
+        QVERIFY(!config->citizen(5)->privilegePassword);
+        QVERIFY(!config->citizen(5)->admin);
+        QVERIFY(!config->world(QStringLiteral("W"))->capacity);
+        QVERIFY(!config->citizen(6));
+        QVERIFY(!config->world(QStringLiteral("w")));
+    }
+
+    void shippedExampleLoads()
+    {
+        QString error;
+        const auto config = UniverseConfig::fromFile(QStringLiteral(TEVO_SOURCE_DIR "/config/universe-example.json"), &error);
+        QVERIFY2(config, qPrintable(error));
+        QCOMPARE(config->worlds.size(), 3);
+        QVERIFY(std::any_of(config->citizens.begin(), config->citizens.end(), [](const CitizenConfig &c) { return c.admin; }));
+    }
+
+    void faultsAreNamed_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("where");
+        const QByteArray worlds = R"("worlds":[{"name":"W"}])";
+        const QByteArray citizens = R"("citizens":[{"number":5,"name":"Eve","password":"p"}])";
+        QTest::newRow("not JSON") << QByteArray("{") << QStringLiteral("offset");
+        QTest::newRow("not an object") << QByteArray("[]") << QStringLiteral("top level");
+        QTest::newRow("no citizens") << "{" + worlds + "}" << QStringLiteral("citizens");
+        QTest::newRow("no worlds") << "{" + citizens + "}" << QStringLiteral("worlds");
+        QTest::newRow("number as string") << R"({"citizens":[{"number":"5","name":"E","password":"p"}],)" + worlds + "}"
+                                          << QStringLiteral("citizens[0].number");
+        QTest::newRow("number too big") << R"({"citizens":[{"number":3000000000,"name":"E","password":"p"}],)" + worlds + "}"
+                                        << QStringLiteral("citizens[0].number");
+        QTest::newRow("no password") << R"({"citizens":[{"number":5,"name":"E"}],)" + worlds + "}"
+                                     << QStringLiteral("citizens[0].password");
+        QTest::newRow("bracketed name") << R"({"citizens":[{"number":5,"name":"[E]","password":"p"}],)" + worlds + "}"
+                                        << QStringLiteral("citizens[0].name");
+        QTest::newRow("citizen twice") << R"({"citizens":[{"number":5,"name":"E","password":"p"},{"number":5,"name":"F","password":"q"}],)"
+                                              + worlds + "}"
+                                       << QStringLiteral("citizens[1].number");
+        QTest::newRow("admin as string") << R"({"citizens":[{"number":5,"name":"E","password":"p","admin":"yes"}],)" + worlds + "}"
+                                         << QStringLiteral("citizens[0].admin");
+        QTest::newRow("world twice") << "{" + citizens + R"(,"worlds":[{"name":"W"},{"name":"W"}]})"
+                                     << QStringLiteral("worlds[1].name");
+        QTest::newRow("negative capacity") << "{" + citizens + R"(,"worlds":[{"name":"W","capacity":-1}]})"
+                                           << QStringLiteral("worlds[0].capacity");
+        QTest::newRow("banned not numbers") << "{" + citizens + R"(,"worlds":[{"name":"W","banned":["x"]}]})"
+                                            << QStringLiteral("worlds[0].banned[0]");
+        QTest::newRow("first_session zero") << "{" + citizens + "," + worlds + R"(,"first_session":0})"
+                                            << QStringLiteral("first_session");
+    }
+    void faultsAreNamed()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, where);
+        QString error;
+        QVERIFY(!UniverseConfig::fromJson(json, &error));
+        QVERIFY2(error.startsWith(where), qPrintable(error));
+    }
+
+    void missingFileIsAnError()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("none.json"));
+        QString error;
+        QVERIFY(!UniverseConfig::fromFile(path, &error));
+        QVERIFY2(error.startsWith(path), qPrintable(error));
+    }
+};
+
+TEVO_TEST_CLASS(ConfigTest)
+#include "configtest.moc"

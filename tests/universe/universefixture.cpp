@@ -1,0 +1,64 @@
+#include "universefixture.h"
+
+UniverseFixture::UniverseFixture()
+{
+    QString error;
+    auto config = UniverseConfig::fromJson(testUniverseJson(), &error);
+    if (!config) {
+        qWarning("test configuration: %s", qPrintable(error));
+        return;
+    }
+    m_server = std::make_unique<UniverseServer>(std::move(*config));
+    if (m_server->listen(QHostAddress::LocalHost, 0))
+        m_port = m_server->serverPort();
+}
+
+TestPeer *UniverseFixture::connectPeer()
+{
+    auto peer = std::make_unique<TestPeer>();
+    if (!peer->connectTo(m_port))
+        return nullptr;
+    m_peers.push_back(std::move(peer));
+    return m_peers.back().get();
+}
+
+TestPeer *UniverseFixture::person(qint32 citizen, const QString &world)
+{
+    TestPeer *peer = connectPeer();
+    if (!peer || !peer->login(citizen, password(citizen)))
+        return nullptr;
+    if (!world.isEmpty() && peer->enterVisible(world) == 0)
+        return nullptr;
+    return peer;
+}
+
+TestPeer *UniverseFixture::bot(qint32 owner, const QString &name, const QString &world)
+{
+    TestPeer *peer = connectPeer();
+    if (!peer || !peer->login(owner, privilegePassword(owner), true, name))
+        return nullptr;
+    if (!world.isEmpty() && peer->enterVisible(world) == 0)
+        return nullptr;
+    return peer;
+}
+
+QString UniverseFixture::password(qint32 citizen)
+{
+    switch (citizen) {
+    case 1: return QStringLiteral("ann-pw");
+    case 2: return QStringLiteral("bob-pw");
+    case 3: return QStringLiteral("cleo-pw");
+    case 9: return QStringLiteral("root-pw");
+    default: return {};
+    }
+}
+
+QString UniverseFixture::privilegePassword(qint32 citizen)
+{
+    switch (citizen) {
+    case 1: return QStringLiteral("ann-priv");
+    case 3: return QStringLiteral("cleo-priv");
+    case 9: return QStringLiteral("root-priv");
+    default: return {};
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "testpeer.h"
+#include "universe/universeserver.h"
+
+#include <memory>
+#include <vector>
+
+// A server on a free loopback port over testUniverseJson(), and the peers
+// a test opens against it; all of it goes when the test function ends.
+class UniverseFixture final
+{
+public:
+    UniverseFixture();
+
+    bool ready() const { return m_port != 0; }
+    quint16 port() const { return m_port; }
+
+    // A connected peer that has its welcome, or nullptr.
+    TestPeer *connectPeer();
+    // A person logged in with their citizen password; with a world, also
+    // entered and visible there.
+    TestPeer *person(qint32 citizen, const QString &world = {});
+    TestPeer *bot(qint32 owner, const QString &name, const QString &world = {});
+
+    static QString password(qint32 citizen);
+    static QString privilegePassword(qint32 citizen);
+
+private:
+    std::unique_ptr<UniverseServer> m_server;
+    std::vector<std::unique_ptr<TestPeer>> m_peers;
+    quint16 m_port = 0;
+};

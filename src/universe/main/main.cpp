@@ -32,6 +32,11 @@ void printError(const QString &text)
 
 int main(int argc, char **argv)
 {
+    // Qt's GLib event dispatcher re-registers socket notifiers in linear
+    // time, which makes a say to a thousand avatars cost about 2.5 times as
+    // much as under Qt's own poll dispatcher; the server needs nothing GLib.
+    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tevo-universe"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TEVO_VERSION_STRING));

@@ -59,14 +59,22 @@ void ClientConnection::close()
 void ClientConnection::readLines()
 {
     const QByteArray bytes = m_socket->readAll();
-    if (m_closing)
-        return;
-    const bool fits = m_framer.append(bytes);
-    QByteArray line;
-    while (!m_closing && m_framer.takeLine(line))
-        emit lineReceived(line);
-    if (!m_closing && (!fits || m_framer.failed()))
-        emit lineTooLong();
+    // The framer drops its buffer once an unfinished line grows too long;
+    // handing it the finished lines first still serves those before the
+    // connection ends.
+    const qsizetype finished = bytes.lastIndexOf('\n') + 1;
+    for (const QByteArray &part : {bytes.left(finished), bytes.mid(finished)}) {
+        if (m_closing)
+            return;
+        const bool fits = m_framer.append(part);
+        QByteArray line;
+        while (!m_closing && m_framer.takeLine(line))
+            emit lineReceived(line);
+        if (!m_closing && (!fits || m_framer.failed())) {
+            emit lineTooLong();
+            return;
+        }
+    }
 }
 
 void ClientConnection::scheduleFinish()

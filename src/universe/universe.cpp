@@ -149,7 +149,8 @@ void Universe::login(ClientConnection &client, const Request &request)
     const auto citizenNumber = fields.int32(QLatin1StringView("citizen"));
     const auto proof = fields.string(QLatin1StringView("proof"));
     const bool bot = fields.boolean(QLatin1StringView("bot")).value_or(false);
-    const auto botName = fields.string(QLatin1StringView("name"));
+    // A person's name comes from the configuration, whatever the request says.
+    const auto botName = bot ? fields.string(QLatin1StringView("name")) : std::nullopt;
     fields.string(QLatin1StringView("application"));
     if (fields.bad() || !citizenNumber || !proof) {
         reply(client, request, ResultCode::BadRequest);

@@ -21,6 +21,7 @@ private slots:
         QTest::newRow("empty line") << QByteArray("\n");
         QTest::newRow("line of 65537 bytes") << QByteArray(LineFramer::MaxLineBytes, ' ') + '\n';
         QTest::newRow("endless line") << QByteArray(3 * LineFramer::MaxLineBytes, 'x');
+        QTest::newRow("after a good line") << R"({"op":"ping","id":9})" "\n" + QByteArray(LineFramer::MaxLineBytes, 'x');
     }
     void badLineEndsOnlyThatConnection()
     {
@@ -29,12 +30,15 @@ private slots:
         TestPeer *bad = f.person(1, QStringLiteral("Alpha"));
         TestPeer *good = f.person(2, QStringLiteral("Alpha"));
         QVERIFY(bad && good);
+        bad->clearReceived();
         bad->sendRaw(bytes);
         const auto error = bad->takeEvent(QStringLiteral("error"));
         QVERIFY(error);
         QCOMPARE(error->value(QLatin1String("rc")).toInt(), 60);
         QVERIFY(!error->value(QLatin1String("text")).toString().isEmpty());
         QVERIFY(bad->waitClosed());
+        // Lines finished before the bad one are still answered.
+        QCOMPARE(bad->received().size(), QTest::currentDataTag() == QByteArray("after a good line") ? 1 : 0);
         QVERIFY(good->takeEvent(QStringLiteral("avatar_delete")));
         QCOMPARE(good->call({{QLatin1String("op"), QLatin1String("say")}, {QLatin1String("text"), QLatin1String("still here")}}), 0);
     }

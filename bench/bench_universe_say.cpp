@@ -1,7 +1,8 @@
 // How fast the universe server fans one `say` out to a crowded world:
 // BM_SayToWorld runs the server in-process with 1,000 real loopback
 // connections in one world and times a say until every listener has read
-// its chat line (one delivery = one listener's line); BM_EncodeSay times the part of that work done once per say.
+// its chat line (one delivery = one listener's line); BM_EncodeSay times the part of that work done once per
+// say.
 
 #include "universe/avatarnames.h"
 #include "universe/universeserver.h"
@@ -24,7 +25,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr int Listeners = 1000;
 
@@ -37,7 +39,7 @@ public:
     explicit CrowdMember(quint16 port)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -84,7 +86,8 @@ private:
     void flush()
     {
         while (!m_outgoing.isEmpty()) {
-            const ssize_t sent = ::send(m_fd, m_outgoing.constData(), static_cast<size_t>(m_outgoing.size()), MSG_NOSIGNAL);
+            const ssize_t sent
+                = ::send(m_fd, m_outgoing.constData(), static_cast<size_t>(m_outgoing.size()), MSG_NOSIGNAL);
             if (sent <= 0)
                 return;
             m_outgoing.remove(0, sent);
@@ -95,11 +98,12 @@ private:
     {
         if (m_step == 0) {
             const QByteArray nonce = message.value(QLatin1String("nonce")).toString().toLatin1();
-            send(R"({"op":"login","id":1,"citizen":1,"bot":false,"proof":")" + loginProof(QStringLiteral("pw"), nonce)
-                 + "\"}\n");
+            send(R"({"op":"login","id":1,"citizen":1,"bot":false,"proof":")"
+                + loginProof(QStringLiteral("pw"), nonce) + "\"}\n");
             m_step = 1;
         } else if (m_step == 1) {
-            send(R"({"op":"enter","id":2,"world":"Crowd"})" "\n");
+            send(R"({"op":"enter","id":2,"world":"Crowd"})"
+                 "\n");
             m_step = 2;
         } else if (m_step == 2) {
             m_step = 3;
@@ -116,8 +120,7 @@ private:
 using Crowd = std::vector<std::unique_ptr<CrowdMember>>;
 
 // Runs the server's event loop and drains the crowd until `done`.
-template<typename Done>
-bool spin(Crowd &crowd, Done done, int timeoutMs = 60000)
+template <typename Done> bool spin(Crowd &crowd, Done done, int timeoutMs = 60000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -148,7 +151,9 @@ void BM_SayToWorld(benchmark::State &state)
     for (int i = 0; i <= Listeners; i += 25) {
         for (int j = i; j < std::min(i + 25, Listeners + 1); ++j)
             crowd.push_back(std::make_unique<CrowdMember>(server.serverPort()));
-        if (!spin(crowd, [&] { return std::all_of(crowd.begin(), crowd.end(), [](auto &m) { return m->entered(); }); })) {
+        if (!spin(crowd, [&] {
+                return std::all_of(crowd.begin(), crowd.end(), [](auto &m) { return m->entered(); });
+            })) {
             state.SkipWithError("the crowd did not enter");
             return;
         }
@@ -160,7 +165,8 @@ void BM_SayToWorld(benchmark::State &state)
             total += crowd[i]->lines();
         return total;
     };
-    const QByteArray say = R"({"op":"say","id":3,"text":"the quick brown fox jumps over the lazy dog"})" "\n";
+    const QByteArray say = R"({"op":"say","id":3,"text":"the quick brown fox jumps over the lazy dog"})"
+                           "\n";
     qint64 expected = heard();
     for (auto _ : state) {
         speaker->send(say);
@@ -172,7 +178,7 @@ void BM_SayToWorld(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * Listeners);
     state.counters["per_delivery"] = benchmark::Counter(static_cast<double>(state.iterations() * Listeners),
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SayToWorld)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -180,11 +186,10 @@ void BM_EncodeSay(benchmark::State &state)
 {
     const QString text = QStringLiteral("the quick brown fox jumps over the lazy dog");
     for (auto _ : state) {
-        QByteArray line = Wire::line(QJsonObject{{QLatin1String("ev"), QLatin1String("chat")},
-                                                 {QLatin1String("session"), 40001},
-                                                 {QLatin1String("name"), QLatin1String("[Helper]")},
-                                                 {QLatin1String("text"), deliveredText(text)},
-                                                 {QLatin1String("type"), QLatin1String("say")}});
+        QByteArray line = Wire::line(QJsonObject { { QLatin1String("ev"), QLatin1String("chat") },
+            { QLatin1String("session"), 40001 }, { QLatin1String("name"), QLatin1String("[Helper]") },
+            { QLatin1String("text"), deliveredText(text) },
+            { QLatin1String("type"), QLatin1String("say") } });
         benchmark::DoNotOptimize(line);
     }
 }

@@ -75,11 +75,10 @@ void ChatSession::handleMessage(const QJsonObject &message)
     }
     if (message.value(QLatin1String("ev")).toString() == QLatin1String("welcome")) {
         const QByteArray nonce = message.value(QLatin1String("nonce")).toString().toLatin1();
-        request(QJsonObject{{QLatin1String("op"), QLatin1String("login")},
-                            {QLatin1String("citizen"), m_options.citizen},
-                            {QLatin1String("proof"), QString::fromLatin1(loginProof(m_options.password, nonce))},
-                            {QLatin1String("bot"), false},
-                            {QLatin1String("application"), QLatin1String("tevo-chat")}});
+        request(QJsonObject { { QLatin1String("op"), QLatin1String("login") },
+            { QLatin1String("citizen"), m_options.citizen },
+            { QLatin1String("proof"), QString::fromLatin1(loginProof(m_options.password, nonce)) },
+            { QLatin1String("bot"), false }, { QLatin1String("application"), QLatin1String("tevo-chat") } });
         return;
     }
     if (const auto line = ChatLines::describe(message))
@@ -90,21 +89,24 @@ void ChatSession::handleReply(const QString &op, const QJsonObject &reply)
 {
     const int rc = reply.value(QLatin1String("rc")).toInt();
     if (rc != 0) {
-        print(QStringLiteral("error: %1 failed with rc %2").arg(op.isEmpty() ? QStringLiteral("request") : op).arg(rc));
+        print(QStringLiteral("error: %1 failed with rc %2")
+                  .arg(op.isEmpty() ? QStringLiteral("request") : op)
+                  .arg(rc));
         // Without a login or a world there is nothing left to do here.
         if (op == QLatin1String("login") || op == QLatin1String("enter"))
             end(1);
         return;
     }
     if (op == QLatin1String("login")) {
-        request(QJsonObject{{QLatin1String("op"), QLatin1String("enter")}, {QLatin1String("world"), m_options.world}});
+        request(QJsonObject {
+            { QLatin1String("op"), QLatin1String("enter") }, { QLatin1String("world"), m_options.world } });
     } else if (op == QLatin1String("enter")) {
         print(QStringLiteral("entered %1 as session %2")
                   .arg(m_options.world)
                   .arg(reply.value(QLatin1String("session")).toInteger()));
-        request(QJsonObject{{QLatin1String("op"), QLatin1String("state")},
-                            {QLatin1String("x"), 0}, {QLatin1String("y"), 0}, {QLatin1String("z"), 0},
-                            {QLatin1String("yaw"), 0}, {QLatin1String("av"), 0}});
+        request(QJsonObject { { QLatin1String("op"), QLatin1String("state") }, { QLatin1String("x"), 0 },
+            { QLatin1String("y"), 0 }, { QLatin1String("z"), 0 }, { QLatin1String("yaw"), 0 },
+            { QLatin1String("av"), 0 } });
         m_entered = true;
         const QStringList early = std::exchange(m_typedEarly, {});
         for (const QString &typed : early)

@@ -3,7 +3,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-namespace {
+namespace
+{
 // Bounds what one read pass takes in, so replies get a chance to leave
 // before a pipelining client has piled up more work.
 constexpr qint64 ReadChunkBytes = 256 * 1024;
@@ -63,7 +64,7 @@ void ClientConnection::readLines()
     // handing it the finished lines first still serves those before the
     // connection ends.
     const qsizetype finished = bytes.lastIndexOf('\n') + 1;
-    for (const QByteArray &part : {bytes.left(finished), bytes.mid(finished)}) {
+    for (const QByteArray &part : { bytes.left(finished), bytes.mid(finished) }) {
         if (m_closing)
             return;
         const bool fits = m_framer.append(part);

@@ -46,7 +46,7 @@ void UniverseServer::acceptPending()
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         auto *client = new ClientConnection(socket, makeNonce(), this);
         connect(client, &ClientConnection::lineReceived, this,
-                [this, client](const QByteArray &line) { m_universe->handleLine(*client, line); });
+            [this, client](const QByteArray &line) { m_universe->handleLine(*client, line); });
         connect(client, &ClientConnection::lineTooLong, this, [this, client] {
             m_universe->fail(*client, QStringLiteral("a line is longer than 65536 bytes"));
         });

@@ -27,10 +27,12 @@ private slots:
     void shippedExampleLoads()
     {
         QString error;
-        const auto config = UniverseConfig::fromFile(QStringLiteral(TEVO_SOURCE_DIR "/config/universe-example.json"), &error);
+        const auto config = UniverseConfig::fromFile(
+            QStringLiteral(TEVO_SOURCE_DIR "/config/universe-example.json"), &error);
         QVERIFY2(config, qPrintable(error));
         QCOMPARE(config->worlds.size(), 3);
-        QVERIFY(std::any_of(config->citizens.begin(), config->citizens.end(), [](const CitizenConfig &c) { return c.admin; }));
+        QVERIFY(std::any_of(config->citizens.begin(), config->citizens.end(),
+            [](const CitizenConfig &c) { return c.admin; }));
     }
 
     void faultsAreNamed_data()
@@ -43,27 +45,29 @@ private slots:
         QTest::newRow("not an object") << QByteArray("[]") << QStringLiteral("top level");
         QTest::newRow("no citizens") << "{" + worlds + "}" << QStringLiteral("citizens");
         QTest::newRow("no worlds") << "{" + citizens + "}" << QStringLiteral("worlds");
-        QTest::newRow("number as string") << R"({"citizens":[{"number":"5","name":"E","password":"p"}],)" + worlds + "}"
-                                          << QStringLiteral("citizens[0].number");
-        QTest::newRow("number too big") << R"({"citizens":[{"number":3000000000,"name":"E","password":"p"}],)" + worlds + "}"
-                                        << QStringLiteral("citizens[0].number");
+        QTest::newRow("number as string") << R"({"citizens":[{"number":"5","name":"E","password":"p"}],)"
+                + worlds + "}" << QStringLiteral("citizens[0].number");
+        QTest::newRow("number too big") << R"({"citizens":[{"number":3000000000,"name":"E","password":"p"}],)"
+                + worlds + "}" << QStringLiteral("citizens[0].number");
         QTest::newRow("no password") << R"({"citizens":[{"number":5,"name":"E"}],)" + worlds + "}"
                                      << QStringLiteral("citizens[0].password");
-        QTest::newRow("bracketed name") << R"({"citizens":[{"number":5,"name":"[E]","password":"p"}],)" + worlds + "}"
-                                        << QStringLiteral("citizens[0].name");
-        QTest::newRow("citizen twice") << R"({"citizens":[{"number":5,"name":"E","password":"p"},{"number":5,"name":"F","password":"q"}],)"
-                                              + worlds + "}"
-                                       << QStringLiteral("citizens[1].number");
-        QTest::newRow("admin as string") << R"({"citizens":[{"number":5,"name":"E","password":"p","admin":"yes"}],)" + worlds + "}"
-                                         << QStringLiteral("citizens[0].admin");
+        QTest::newRow("bracketed name") << R"({"citizens":[{"number":5,"name":"[E]","password":"p"}],)"
+                + worlds + "}" << QStringLiteral("citizens[0].name");
+        QTest::newRow("citizen twice")
+            << R"({"citizens":[{"number":5,"name":"E","password":"p"},{"number":5,"name":"F","password":"q"}],)"
+                + worlds + "}"
+            << QStringLiteral("citizens[1].number");
+        QTest::newRow("admin as string")
+            << R"({"citizens":[{"number":5,"name":"E","password":"p","admin":"yes"}],)" + worlds + "}"
+            << QStringLiteral("citizens[0].admin");
         QTest::newRow("world twice") << "{" + citizens + R"(,"worlds":[{"name":"W"},{"name":"W"}]})"
                                      << QStringLiteral("worlds[1].name");
         QTest::newRow("negative capacity") << "{" + citizens + R"(,"worlds":[{"name":"W","capacity":-1}]})"
                                            << QStringLiteral("worlds[0].capacity");
         QTest::newRow("banned not numbers") << "{" + citizens + R"(,"worlds":[{"name":"W","banned":["x"]}]})"
                                             << QStringLiteral("worlds[0].banned[0]");
-        QTest::newRow("first_session zero") << "{" + citizens + "," + worlds + R"(,"first_session":0})"
-                                            << QStringLiteral("first_session");
+        QTest::newRow("first_session zero")
+            << "{" + citizens + "," + worlds + R"(,"first_session":0})" << QStringLiteral("first_session");
     }
     void faultsAreNamed()
     {

@@ -5,12 +5,13 @@
 #include <QRegularExpression>
 #include <QTest>
 
-namespace {
+namespace
+{
 QJsonObject loginRequest(qint32 citizen, const QByteArray &proof, bool bot, const QString &name)
 {
-    return {{QLatin1String("op"), QLatin1String("login")}, {QLatin1String("citizen"), citizen},
-            {QLatin1String("proof"), QString::fromLatin1(proof)}, {QLatin1String("bot"), bot},
-            {QLatin1String("name"), name}};
+    return { { QLatin1String("op"), QLatin1String("login") }, { QLatin1String("citizen"), citizen },
+        { QLatin1String("proof"), QString::fromLatin1(proof) }, { QLatin1String("bot"), bot },
+        { QLatin1String("name"), name } };
 }
 } // namespace
 
@@ -42,9 +43,11 @@ private slots:
         QTest::addColumn<qint32>("rc");
         const QString ok = QStringLiteral("Helper");
         QTest::newRow("person") << 1 << QStringLiteral("ann-pw") << false << QString() << 0;
-        QTest::newRow("person ignores name") << 1 << QStringLiteral("ann-pw") << false << QStringLiteral("[x]") << 0;
+        QTest::newRow("person ignores name")
+            << 1 << QStringLiteral("ann-pw") << false << QStringLiteral("[x]") << 0;
         QTest::newRow("wrong password") << 1 << QStringLiteral("ann-PW") << false << QString() << 21;
-        QTest::newRow("privilege password for a person") << 1 << QStringLiteral("ann-priv") << false << QString() << 21;
+        QTest::newRow("privilege password for a person")
+            << 1 << QStringLiteral("ann-priv") << false << QString() << 21;
         QTest::newRow("unknown citizen") << 77 << QStringLiteral("ann-pw") << false << QString() << 20;
         QTest::newRow("bot") << 1 << QStringLiteral("ann-priv") << true << ok << 0;
         QTest::newRow("bot with citizen password") << 1 << QStringLiteral("ann-pw") << true << ok << 21;
@@ -52,9 +55,12 @@ private slots:
         QTest::newRow("bot name of 64") << 1 << QStringLiteral("ann-priv") << true << QString(64, u'b') << 0;
         QTest::newRow("bot name of 65") << 1 << QStringLiteral("ann-priv") << true << QString(65, u'b') << 23;
         QTest::newRow("bot name empty") << 1 << QStringLiteral("ann-priv") << true << QString() << 23;
-        QTest::newRow("bot name with tab") << 1 << QStringLiteral("ann-priv") << true << QStringLiteral("a\tb") << 23;
-        QTest::newRow("bot name with [") << 1 << QStringLiteral("ann-priv") << true << QStringLiteral("a[b") << 23;
-        QTest::newRow("bot name with ]") << 1 << QStringLiteral("ann-priv") << true << QStringLiteral("b]") << 23;
+        QTest::newRow("bot name with tab")
+            << 1 << QStringLiteral("ann-priv") << true << QStringLiteral("a\tb") << 23;
+        QTest::newRow("bot name with [")
+            << 1 << QStringLiteral("ann-priv") << true << QStringLiteral("a[b") << 23;
+        QTest::newRow("bot name with ]")
+            << 1 << QStringLiteral("ann-priv") << true << QStringLiteral("b]") << 23;
     }
     void login()
     {
@@ -70,8 +76,9 @@ private slots:
         QCOMPARE(peer->call(loginRequest(citizen, loginProof(password, nonce), bot, name)), rc);
         // A failed login leaves the connection open for another try.
         QVERIFY(peer->isConnected());
-        QCOMPARE(peer->call({{QLatin1String("op"), QLatin1String("enter")}, {QLatin1String("world"), QLatin1String("Alpha")}}),
-                 rc == 0 ? 0 : 25);
+        QCOMPARE(peer->call({ { QLatin1String("op"), QLatin1String("enter") },
+                     { QLatin1String("world"), QLatin1String("Alpha") } }),
+            rc == 0 ? 0 : 25);
     }
 
     void proofOfAnotherNonceFails()
@@ -80,8 +87,8 @@ private slots:
         TestPeer *first = f.connectPeer();
         TestPeer *second = f.connectPeer();
         QVERIFY(first && second);
-        const QByteArray replayed = loginProof(QStringLiteral("ann-pw"),
-                                               first->welcome().value(QLatin1String("nonce")).toString().toLatin1());
+        const QByteArray replayed = loginProof(
+            QStringLiteral("ann-pw"), first->welcome().value(QLatin1String("nonce")).toString().toLatin1());
         QCOMPARE(second->call(loginRequest(1, replayed, false, {})), 21);
         QCOMPARE(first->call(loginRequest(1, replayed, false, {})), 0);
     }
@@ -99,7 +106,8 @@ private slots:
     {
         QTest::addColumn<QString>("op");
         QTest::addColumn<qint32>("rc");
-        for (const char *op : {"enter", "state", "say", "whisper", "named", "list", "leave", "eject", "drop", "close_world"})
+        for (const char *op :
+            { "enter", "state", "say", "whisper", "named", "list", "leave", "eject", "drop", "close_world" })
             QTest::newRow(op) << QString::fromLatin1(op) << 25;
         QTest::newRow("ping") << QStringLiteral("ping") << 0;
     }
@@ -110,7 +118,7 @@ private slots:
         UniverseFixture f;
         TestPeer *peer = f.connectPeer();
         QVERIFY(peer);
-        QCOMPARE(peer->call({{QLatin1String("op"), op}}), rc);
+        QCOMPARE(peer->call({ { QLatin1String("op"), op } }), rc);
     }
 };
 

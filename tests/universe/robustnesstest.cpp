@@ -21,7 +21,9 @@ private slots:
         QTest::newRow("empty line") << QByteArray("\n");
         QTest::newRow("line of 65537 bytes") << QByteArray(LineFramer::MaxLineBytes, ' ') + '\n';
         QTest::newRow("endless line") << QByteArray(3 * LineFramer::MaxLineBytes, 'x');
-        QTest::newRow("after a good line") << R"({"op":"ping","id":9})" "\n" + QByteArray(LineFramer::MaxLineBytes, 'x');
+        QTest::newRow("after a good line") << R"({"op":"ping","id":9})"
+                                              "\n"
+                + QByteArray(LineFramer::MaxLineBytes, 'x');
     }
     void badLineEndsOnlyThatConnection()
     {
@@ -40,7 +42,9 @@ private slots:
         // Lines finished before the bad one are still answered.
         QCOMPARE(bad->received().size(), QTest::currentDataTag() == QByteArray("after a good line") ? 1 : 0);
         QVERIFY(good->takeEvent(QStringLiteral("avatar_delete")));
-        QCOMPARE(good->call({{QLatin1String("op"), QLatin1String("say")}, {QLatin1String("text"), QLatin1String("still here")}}), 0);
+        QCOMPARE(good->call({ { QLatin1String("op"), QLatin1String("say") },
+                     { QLatin1String("text"), QLatin1String("still here") } }),
+            0);
     }
 
     void longestLineIsServed()
@@ -69,9 +73,11 @@ private slots:
         QTest::newRow("av as string") << QByteArray(R"({"op":"state","id":5,"av":"1"})");
         QTest::newRow("text as number") << QByteArray(R"({"op":"say","id":5,"text":12})");
         QTest::newRow("text missing") << QByteArray(R"({"op":"named","id":5})");
-        QTest::newRow("session as string") << QByteArray(R"({"op":"whisper","id":5,"session":"40000","text":"a"})");
+        QTest::newRow("session as string")
+            << QByteArray(R"({"op":"whisper","id":5,"session":"40000","text":"a"})");
         QTest::newRow("world as null") << QByteArray(R"({"op":"enter","id":5,"world":null})");
-        QTest::newRow("eject session huge") << QByteArray(R"({"op":"eject","id":5,"world":"Alpha","session":1e12})");
+        QTest::newRow("eject session huge")
+            << QByteArray(R"({"op":"eject","id":5,"world":"Alpha","session":1e12})");
     }
     void badFieldsFailTheRequestOnly()
     {
@@ -82,7 +88,7 @@ private slots:
         QVERIFY(peer);
         peer->sendRaw(line + '\n');
         QCOMPARE(peer->replyTo(5).value(QLatin1String("rc")).toInt(), 60);
-        QCOMPARE(peer->call({{QLatin1String("op"), QLatin1String("ping")}}), 0);
+        QCOMPARE(peer->call({ { QLatin1String("op"), QLatin1String("ping") } }), 0);
         QVERIFY(peer->events(QStringLiteral("error")).isEmpty());
     }
 
@@ -103,7 +109,7 @@ private slots:
         QTRY_COMPARE(peer->received().size(), 1);
         QVERIFY(peer->received().first().value(QLatin1String("re")).isNull());
         QCOMPARE(peer->received().first().value(QLatin1String("rc")).toInt(), 60);
-        QCOMPARE(peer->call({{QLatin1String("op"), QLatin1String("ping")}}), 0);
+        QCOMPARE(peer->call({ { QLatin1String("op"), QLatin1String("ping") } }), 0);
     }
 
     void stalledReaderIsDroppedOthersServed()
@@ -124,8 +130,9 @@ private slots:
         bool droppedEarly = false;
         for (int i = 0; i < says && !droppedEarly; i += 100) {
             for (int j = 0; j < 100; ++j)
-                talker->send({{QLatin1String("op"), QLatin1String("say")}, {QLatin1String("text"), text}});
-            QCOMPARE(talker->call({{QLatin1String("op"), QLatin1String("ping")}}), 0);
+                talker->send(
+                    { { QLatin1String("op"), QLatin1String("say") }, { QLatin1String("text"), text } });
+            QCOMPARE(talker->call({ { QLatin1String("op"), QLatin1String("ping") } }), 0);
             droppedEarly = !talker->events(QStringLiteral("avatar_delete")).isEmpty();
             listener->clearReceived();
             talker->clearReceived();
@@ -133,8 +140,10 @@ private slots:
                 break;
         }
         QVERIFY(droppedEarly || talker->takeEvent(QStringLiteral("avatar_delete")));
-        QCOMPARE(listener->call({{QLatin1String("op"), QLatin1String("list")}}), 0);
-        QCOMPARE(talker->call({{QLatin1String("op"), QLatin1String("say")}, {QLatin1String("text"), QLatin1String("after")}}), 0);
+        QCOMPARE(listener->call({ { QLatin1String("op"), QLatin1String("list") } }), 0);
+        QCOMPARE(talker->call({ { QLatin1String("op"), QLatin1String("say") },
+                     { QLatin1String("text"), QLatin1String("after") } }),
+            0);
         QVERIFY(listener->takeEvent(QStringLiteral("chat")));
     }
 };

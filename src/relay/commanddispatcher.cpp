@@ -97,8 +97,7 @@ void CommandDispatcher::owner(qint32 session, int slot)
 void CommandDispatcher::version(qint32 session, int slot)
 {
     whisper(slot, session,
-            QStringLiteral("I am an TeVo PhoneBot, version %1.%2.%3. TeVo PhoneBot is free software by the TeVo "
-                           "PhoneBot project.")
+            QStringLiteral("I am an TeVo PhoneBot, version %1.%2.%3. Made by the TeVo PhoneBot project.")
                 .arg(VersionMajor)
                 .arg(VersionMinor)
                 .arg(VersionRevision));

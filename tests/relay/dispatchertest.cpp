@@ -125,8 +125,7 @@ private slots:
                                              << QStringList{whisperLine(3, 99, u"My owner is 1003"_s)};
         QTest::newRow("version")
             << u"Bob"_s << QStringList{u"#version"_s}
-            << QStringList{whisperLine(3, 12, u"I am an TeVo PhoneBot, version 2.5.1. TeVo PhoneBot is free software "
-                                              u"by the TeVo PhoneBot project."_s)};
+            << QStringList{whisperLine(3, 12, u"I am an TeVo PhoneBot, version 2.5.1. Made by the TeVo PhoneBot project."_s)};
         QTest::newRow("ppw") << u"Bob"_s << QStringList{u"#ppw"_s} << QStringList{whisperLine(3, 12, u"77"_s)};
         QTest::newRow("ppw not in view") << u"Cat"_s << QStringList{u"#ppw"_s}
                                          << QStringList{whisperLine(3, 13, u"0"_s)};

@@ -85,7 +85,8 @@ struct BenchFleet
     {
         for (int slot = 1; slot <= Slots; ++slot)
             for (int row = 1; row <= Rows; ++row)
-                fleet->state().slot(slot).Roster.insert(avatarName(slot, row), 100000 + row, slot * 100000 + row);
+                fleet->state().slot(slot).Roster.insert(avatarName(slot, row), 100000 + row,
+                                                        slot * 100000 + row);
     }
 
     static QString avatarName(int slot, int row) { return QStringLiteral("Avatar %1-%2").arg(slot).arg(row); }

@@ -25,8 +25,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 constexpr int Listeners = 1000;
 
@@ -39,7 +38,7 @@ public:
     explicit CrowdMember(quint16 port)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_in address {};
+        sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -86,8 +85,8 @@ private:
     void flush()
     {
         while (!m_outgoing.isEmpty()) {
-            const ssize_t sent
-                = ::send(m_fd, m_outgoing.constData(), static_cast<size_t>(m_outgoing.size()), MSG_NOSIGNAL);
+            const ssize_t sent =
+                ::send(m_fd, m_outgoing.constData(), static_cast<size_t>(m_outgoing.size()), MSG_NOSIGNAL);
             if (sent <= 0)
                 return;
             m_outgoing.remove(0, sent);
@@ -98,8 +97,8 @@ private:
     {
         if (m_step == 0) {
             const QByteArray nonce = message.value(QLatin1String("nonce")).toString().toLatin1();
-            send(R"({"op":"login","id":1,"citizen":1,"bot":false,"proof":")"
-                + loginProof(QStringLiteral("pw"), nonce) + "\"}\n");
+            send(R"({"op":"login","id":1,"citizen":1,"bot":false,"proof":")" +
+                 loginProof(QStringLiteral("pw"), nonce) + "\"}\n");
             m_step = 1;
         } else if (m_step == 1) {
             send(R"({"op":"enter","id":2,"world":"Crowd"})"
@@ -120,7 +119,8 @@ private:
 using Crowd = std::vector<std::unique_ptr<CrowdMember>>;
 
 // Runs the server's event loop and drains the crowd until `done`.
-template <typename Done> bool spin(Crowd &crowd, Done done, int timeoutMs = 60000)
+template <typename Done>
+bool spin(Crowd &crowd, Done done, int timeoutMs = 60000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -177,8 +177,9 @@ void BM_SayToWorld(benchmark::State &state)
         }
     }
     state.SetItemsProcessed(state.iterations() * Listeners);
-    state.counters["per_delivery"] = benchmark::Counter(static_cast<double>(state.iterations() * Listeners),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_delivery"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * Listeners),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SayToWorld)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -186,10 +187,11 @@ void BM_EncodeSay(benchmark::State &state)
 {
     const QString text = QStringLiteral("the quick brown fox jumps over the lazy dog");
     for (auto _ : state) {
-        QByteArray line = Wire::line(QJsonObject { { QLatin1String("ev"), QLatin1String("chat") },
-            { QLatin1String("session"), 40001 }, { QLatin1String("name"), QLatin1String("[Helper]") },
-            { QLatin1String("text"), deliveredText(text) },
-            { QLatin1String("type"), QLatin1String("say") } });
+        QByteArray line = Wire::line(QJsonObject{{QLatin1String("ev"), QLatin1String("chat")},
+                                                 {QLatin1String("session"), 40001},
+                                                 {QLatin1String("name"), QLatin1String("[Helper]")},
+                                                 {QLatin1String("text"), deliveredText(text)},
+                                                 {QLatin1String("type"), QLatin1String("say")}});
         benchmark::DoNotOptimize(line);
     }
 }

@@ -25,21 +25,38 @@ QByteArray traffic(int lines)
         const QString name = QStringLiteral("Citizen%1").arg(session);
         switch (i % 8) {
         case 0:
-            bytes += line({{QStringLiteral("ev"), QStringLiteral("avatar_add")}, {QStringLiteral("session"), session},
-                           {QStringLiteral("name"), name}, {QStringLiteral("privilege"), session + 1000},
-                           {QStringLiteral("x"), i}, {QStringLiteral("y"), 0}, {QStringLiteral("z"), -i},
-                           {QStringLiteral("yaw"), 900}, {QStringLiteral("av"), 3}, {QStringLiteral("bot"), false}});
+            bytes += line({{QStringLiteral("ev"), QStringLiteral("avatar_add")},
+                           {QStringLiteral("session"), session},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("privilege"), session + 1000},
+                           {QStringLiteral("x"), i},
+                           {QStringLiteral("y"), 0},
+                           {QStringLiteral("z"), -i},
+                           {QStringLiteral("yaw"), 900},
+                           {QStringLiteral("av"), 3},
+                           {QStringLiteral("bot"), false}});
             break;
-        case 1: case 2: case 3: case 4:
-            bytes += line({{QStringLiteral("ev"), QStringLiteral("avatar_change")}, {QStringLiteral("session"), session},
-                           {QStringLiteral("name"), name}, {QStringLiteral("privilege"), session + 1000},
-                           {QStringLiteral("x"), i * 10}, {QStringLiteral("y"), 5}, {QStringLiteral("z"), -i * 10},
-                           {QStringLiteral("yaw"), i % 3600}, {QStringLiteral("av"), 3}, {QStringLiteral("bot"), false}});
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+            bytes += line({{QStringLiteral("ev"), QStringLiteral("avatar_change")},
+                           {QStringLiteral("session"), session},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("privilege"), session + 1000},
+                           {QStringLiteral("x"), i * 10},
+                           {QStringLiteral("y"), 5},
+                           {QStringLiteral("z"), -i * 10},
+                           {QStringLiteral("yaw"), i % 3600},
+                           {QStringLiteral("av"), 3},
+                           {QStringLiteral("bot"), false}});
             break;
         default:
-            bytes += line({{QStringLiteral("ev"), QStringLiteral("chat")}, {QStringLiteral("session"), session},
+            bytes += line({{QStringLiteral("ev"), QStringLiteral("chat")},
+                           {QStringLiteral("session"), session},
                            {QStringLiteral("name"), name},
-                           {QStringLiteral("text"), QStringLiteral("hello everyone, line number %1 of the test").arg(i)},
+                           {QStringLiteral("text"),
+                            QStringLiteral("hello everyone, line number %1 of the test").arg(i)},
                            {QStringLiteral("type"), QStringLiteral("say")}});
             break;
         }

@@ -18,7 +18,8 @@ void printError(const QString &text)
 } // namespace
 
 HeadlessProgram::HeadlessProgram(HeadlessOptions options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_connectFailures(std::make_shared<ConnectFailureMemory>())
+    : QObject(parent), m_options(std::move(options)),
+      m_connectFailures(std::make_shared<ConnectFailureMemory>())
 {
     FleetConfig config;
     config.dataDirectory = m_options.dataDirectory;
@@ -38,8 +39,8 @@ HeadlessProgram::~HeadlessProgram() = default;
 bool HeadlessProgram::start()
 {
     const QString &log = m_options.log;
-    if (!log.isEmpty() && log != QStringLiteral("compiled") && log != QStringLiteral("separate")
-        && log != QStringLiteral("both")) {
+    if (!log.isEmpty() && log != QStringLiteral("compiled") && log != QStringLiteral("separate") &&
+        log != QStringLiteral("both")) {
         printError(QStringLiteral("--log takes compiled, separate or both, not \"%1\"").arg(log));
         return false;
     }

@@ -16,9 +16,9 @@ class StatusReporter;
 struct HeadlessOptions
 {
     QString dataDirectory;
-    QString loginSlots;        // "" = log nothing in
-    bool reconnect = false;    // "Attempt to reconnect in 30 seconds"
-    QString log;               // "", "compiled", "separate" or "both"
+    QString loginSlots;     // "" = log nothing in
+    bool reconnect = false; // "Attempt to reconnect in 30 seconds"
+    QString log;            // "", "compiled", "separate" or "both"
     QString defaultUniverse = QStringLiteral("127.0.0.1");
 };
 

@@ -25,8 +25,7 @@ FollowPosition followPosition(qint32 westEast, qint32 altitude, qint32 northSout
 {
     const double theta = heading * (Pi / 180.0) / 10.0;
     return FollowPosition{
-        roundHalfEven(westEast - Distance * std::sin(theta)),
-        altitude,
+        roundHalfEven(westEast - Distance * std::sin(theta)), altitude,
         roundHalfEven(northSouth - Distance * std::cos(theta)),
         heading % FullTurn, // C++ keeps the sign of the heading, as wanted
     };

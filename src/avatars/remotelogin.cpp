@@ -5,8 +5,8 @@
 namespace {
 QString reply(bool success, const QString &target, const QString &direction)
 {
-    return (success ? QStringLiteral("Successfully logged slot ") : QStringLiteral("Failed to log slot ")) + target
-           + direction;
+    return (success ? QStringLiteral("Successfully logged slot ") : QStringLiteral("Failed to log slot ")) +
+           target + direction;
 }
 } // namespace
 

@@ -24,7 +24,8 @@ void RelayWhisper(Fleet &fleet, qint32 session, int slot, const QString &sender,
         const std::optional<FoundAvatar> found = FindAvatar(state, target);
         if (IsMuted(state, sender)) {
             fleet.SDK(slot).Whisper(
-                session, QStringLiteral("Sorry, but you have been muted from the network and cannot send whispers."));
+                session,
+                QStringLiteral("Sorry, but you have been muted from the network and cannot send whispers."));
             return;
         }
         if (!found) {
@@ -44,7 +45,8 @@ void RelayWhisper(Fleet &fleet, qint32 session, int slot, const QString &sender,
 void SendWhoList(Fleet &fleet, qint32 session, int slot, bool peerReply, const QString &requestedFor)
 {
     const FleetState &state = fleet.state();
-    const QString prefix = peerReply ? QStringLiteral("#whisper_") + requestedFor + QStringLiteral("_") : QString();
+    const QString prefix =
+        peerReply ? QStringLiteral("#whisper_") + requestedFor + QStringLiteral("_") : QString();
     for (int s = 1; s <= FleetLimits::SlotCount; ++s) {
         if (!state.Details.isOnline(s))
             continue;
@@ -55,9 +57,9 @@ void SendWhoList(Fleet &fleet, qint32 session, int slot, bool peerReply, const Q
         if (list.isEmpty())
             continue;
 
-        QString report = prefix + QStringLiteral("At ") + state.Details.cell(s, DetailColumn::BotName)
-                         + QStringLiteral("(") + state.Details.cell(s, DetailColumn::LocationDescription)
-                         + QStringLiteral("), I see: ") + list;
+        QString report = prefix + QStringLiteral("At ") + state.Details.cell(s, DetailColumn::BotName) +
+                         QStringLiteral("(") + state.Details.cell(s, DetailColumn::LocationDescription) +
+                         QStringLiteral("), I see: ") + list;
         fleet.SDK(slot).Whisper(session, report);
         while (report.size() > WhisperLimit) {
             const QString next = prefix + report.right(report.size() - WhisperLimit);

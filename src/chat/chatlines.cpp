@@ -4,8 +4,7 @@
 
 #include <limits>
 
-namespace
-{
+namespace {
 
 QString who(const QJsonObject &o)
 {
@@ -25,13 +24,12 @@ std::optional<qint32> number(const QString &word)
 
 QJsonObject op(const char *name)
 {
-    return QJsonObject { { QLatin1String("op"), QLatin1String(name) } };
+    return QJsonObject{{QLatin1String("op"), QLatin1String(name)}};
 }
 
 } // namespace
 
-namespace ChatLines
-{
+namespace ChatLines {
 
 Command parse(const QString &typed)
 {
@@ -40,14 +38,14 @@ Command parse(const QString &typed)
     if (!typed.startsWith(u'/') || typed.startsWith(QLatin1String("//"))) {
         QJsonObject say = op("say");
         say.insert(QLatin1String("text"), typed.startsWith(u'/') ? typed.mid(1) : typed);
-        return { say, {} };
+        return {say, {}};
     }
     const QStringList words = typed.split(u' ', Qt::SkipEmptyParts);
     const QString &command = words.first();
     if (command == QLatin1String("/quit") && words.size() == 1)
-        return { op("bye"), {} };
+        return {op("bye"), {}};
     if (command == QLatin1String("/list") && words.size() == 1)
-        return { op("list"), {} };
+        return {op("list"), {}};
     if (command == QLatin1String("/w")) {
         // The text is everything after the session, spaces kept.
         const qsizetype start = typed.indexOf(u' ');
@@ -55,29 +53,29 @@ Command parse(const QString &typed)
         const qsizetype gap = rest.indexOf(u' ');
         const auto session = number(rest.left(gap));
         if (gap < 0 || !session)
-            return { std::nullopt, QStringLiteral("usage: /w SESSION TEXT") };
+            return {std::nullopt, QStringLiteral("usage: /w SESSION TEXT")};
         QJsonObject whisper = op("whisper");
         whisper.insert(QLatin1String("session"), *session);
         whisper.insert(QLatin1String("text"), rest.mid(gap + 1));
-        return { whisper, {} };
+        return {whisper, {}};
     }
     if (command == QLatin1String("/move") && (words.size() == 4 || words.size() == 5)) {
         QJsonObject state = op("state");
-        const char *keys[] = { "x", "y", "z", "yaw" };
+        const char *keys[] = {"x", "y", "z", "yaw"};
         for (qsizetype i = 1; i < words.size(); ++i) {
             const auto value = number(words.at(i));
             if (!value)
-                return { std::nullopt, QStringLiteral("usage: /move X Y Z [YAW]") };
+                return {std::nullopt, QStringLiteral("usage: /move X Y Z [YAW]")};
             state.insert(QLatin1String(keys[i - 1]), *value);
         }
         if (!state.contains(QLatin1String("yaw")))
             state.insert(QLatin1String("yaw"), 0);
         state.insert(QLatin1String("av"), 0);
-        return { state, {} };
+        return {state, {}};
     }
     if (command == QLatin1String("/move"))
-        return { std::nullopt, QStringLiteral("usage: /move X Y Z [YAW]") };
-    return { std::nullopt, QStringLiteral("unknown command %1 (try /w, /move, /list, /quit)").arg(command) };
+        return {std::nullopt, QStringLiteral("usage: /move X Y Z [YAW]")};
+    return {std::nullopt, QStringLiteral("unknown command %1 (try /w, /move, /list, /quit)").arg(command)};
 }
 
 std::optional<QString> describe(const QJsonObject &event)
@@ -100,7 +98,7 @@ std::optional<QString> describe(const QJsonObject &event)
         const bool whisper = event.value(QLatin1String("type")).toString() == QLatin1String("whisper");
         return QStringLiteral("%1: %2: %3")
             .arg(whisper ? QLatin1String("whisper") : QLatin1String("say"),
-                event.value(QLatin1String("name")).toString(), text);
+                 event.value(QLatin1String("name")).toString(), text);
     }
     if (ev == QLatin1String("named_text"))
         return QStringLiteral("named: ") + text;

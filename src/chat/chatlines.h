@@ -20,13 +20,13 @@
 //   world lost: RC
 //   error: TEXT
 //   disconnected
-namespace ChatLines
-{
+namespace ChatLines {
 
 // What a typed line asks for: a request without its id, or an error to
 // print. Typed lines: TEXT (say), /w SESSION TEXT, /move X Y Z [YAW], /list,
 // /quit; "//TEXT" says "/TEXT".
-struct Command {
+struct Command
+{
     std::optional<QJsonObject> request;
     QString error;
 };

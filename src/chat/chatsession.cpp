@@ -9,10 +9,7 @@
 #include <QTcpSocket>
 
 ChatSession::ChatSession(ChatOptions options, QIODevice *output, QObject *parent)
-    : QObject(parent)
-    , m_options(std::move(options))
-    , m_output(output)
-    , m_socket(new QTcpSocket(this))
+    : QObject(parent), m_options(std::move(options)), m_output(output), m_socket(new QTcpSocket(this))
 {
     connect(m_socket, &QTcpSocket::readyRead, this, &ChatSession::readLines);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
@@ -75,10 +72,12 @@ void ChatSession::handleMessage(const QJsonObject &message)
     }
     if (message.value(QLatin1String("ev")).toString() == QLatin1String("welcome")) {
         const QByteArray nonce = message.value(QLatin1String("nonce")).toString().toLatin1();
-        request(QJsonObject { { QLatin1String("op"), QLatin1String("login") },
-            { QLatin1String("citizen"), m_options.citizen },
-            { QLatin1String("proof"), QString::fromLatin1(loginProof(m_options.password, nonce)) },
-            { QLatin1String("bot"), false }, { QLatin1String("application"), QLatin1String("tevo-chat") } });
+        request(
+            QJsonObject{{QLatin1String("op"), QLatin1String("login")},
+                        {QLatin1String("citizen"), m_options.citizen},
+                        {QLatin1String("proof"), QString::fromLatin1(loginProof(m_options.password, nonce))},
+                        {QLatin1String("bot"), false},
+                        {QLatin1String("application"), QLatin1String("tevo-chat")}});
         return;
     }
     if (const auto line = ChatLines::describe(message))
@@ -98,15 +97,18 @@ void ChatSession::handleReply(const QString &op, const QJsonObject &reply)
         return;
     }
     if (op == QLatin1String("login")) {
-        request(QJsonObject {
-            { QLatin1String("op"), QLatin1String("enter") }, { QLatin1String("world"), m_options.world } });
+        request(QJsonObject{{QLatin1String("op"), QLatin1String("enter")},
+                            {QLatin1String("world"), m_options.world}});
     } else if (op == QLatin1String("enter")) {
         print(QStringLiteral("entered %1 as session %2")
                   .arg(m_options.world)
                   .arg(reply.value(QLatin1String("session")).toInteger()));
-        request(QJsonObject { { QLatin1String("op"), QLatin1String("state") }, { QLatin1String("x"), 0 },
-            { QLatin1String("y"), 0 }, { QLatin1String("z"), 0 }, { QLatin1String("yaw"), 0 },
-            { QLatin1String("av"), 0 } });
+        request(QJsonObject{{QLatin1String("op"), QLatin1String("state")},
+                            {QLatin1String("x"), 0},
+                            {QLatin1String("y"), 0},
+                            {QLatin1String("z"), 0},
+                            {QLatin1String("yaw"), 0},
+                            {QLatin1String("av"), 0}});
         m_entered = true;
         const QStringList early = std::exchange(m_typedEarly, {});
         for (const QString &typed : early)

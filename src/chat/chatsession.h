@@ -10,7 +10,8 @@
 class QIODevice;
 class QTcpSocket;
 
-struct ChatOptions {
+struct ChatOptions
+{
     QString host = QStringLiteral("127.0.0.1");
     quint16 port = 6670;
     qint32 citizen = 0;

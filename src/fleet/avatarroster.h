@@ -11,7 +11,7 @@
 
 struct RosterRow
 {
-    QString Name; // "" marks a free row
+    QString Name;             // "" marks a free row
     qint32 CitizenNumber = 0; // the citizen number of the avatar's privilege
     qint32 Session = 0;
 };
@@ -62,7 +62,10 @@ public:
     class Iterator final
     {
     public:
-        Iterator(const std::vector<RosterRow> &rows, std::size_t index) : m_rows(&rows), m_index(index) { skipFree(); }
+        Iterator(const std::vector<RosterRow> &rows, std::size_t index) : m_rows(&rows), m_index(index)
+        {
+            skipFree();
+        }
         std::pair<int, const RosterRow &> operator*() const { return {int(m_index) + 1, (*m_rows)[m_index]}; }
         Iterator &operator++()
         {

@@ -23,8 +23,8 @@ void Fleet::WorldConnectionLost(int slot)
     m_state.LastResult = SDK(slot).GetIntAttribute(WorldAttribute::DisconnectReason);
     SelectSlot(slot);
     cmdLogout_Click();
-    const QString message = QStringLiteral("Slot number ") + QString::number(slot)
-                            + QStringLiteral(" has lost connection to world.") + reasonText(m_state.LastResult);
+    const QString message = QStringLiteral("Slot number ") + QString::number(slot) +
+                            QStringLiteral(" has lost connection to world.") + reasonText(m_state.LastResult);
     if (m_state.Disconnect == DisconnectOption::NotifyWithMessage)
         m_notifier.showMessage(message);
     else
@@ -36,8 +36,8 @@ void Fleet::UniverseConnectionLost(int slot)
     SelectSlot(slot);
     cmdLogout_Click();
     if (m_state.Disconnect == DisconnectOption::NotifyWithMessage)
-        m_notifier.showMessage(QStringLiteral("Slot number ") + QString::number(slot)
-                               + QStringLiteral(" has lot connection to universe."));
+        m_notifier.showMessage(QStringLiteral("Slot number ") + QString::number(slot) +
+                               QStringLiteral(" has lot connection to universe."));
     else
         m_state.slot(slot).ReconnectPending = true;
 }

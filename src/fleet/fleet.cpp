@@ -25,17 +25,20 @@ void Fleet::Form_Load()
 {
     m_state.CurrentSlot = 1;
 
-    const SettingsFile::Values settings = SettingsFile::LoadSettings(dataPath(QStringLiteral("Settings.ini")));
+    const SettingsFile::Values settings =
+        SettingsFile::LoadSettings(dataPath(QStringLiteral("Settings.ini")));
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
         for (int i = 0; i < SettingsFile::LinesPerSlot; ++i)
-            m_state.Details.setCell(slot, SettingsFile::ColumnOfLine.at(i), settings.slotLines.at(slot - 1).at(i));
+            m_state.Details.setCell(slot, SettingsFile::ColumnOfLine.at(i),
+                                    settings.slotLines.at(slot - 1).at(i));
     m_state.WelcomeMessage = settings.welcomeMessage;
 
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
         SDK(slot).InitInstance(ResultCode::SupportedBuild);
         m_state.LastResult = SDK(slot).InitInstance(ResultCode::SupportedBuild);
         if (m_state.LastResult != 0)
-            m_notifier.showMessage(QString::number(slot) + QStringLiteral("  ") + QString::number(m_state.LastResult));
+            m_notifier.showMessage(QString::number(slot) + QStringLiteral("  ") +
+                                   QString::number(m_state.LastResult));
         m_state.Details.setCell(slot, DetailColumn::Status, StatusOffline);
         m_state.slot(slot).SlotHidden = false;
     }
@@ -87,8 +90,8 @@ void Fleet::ClearCoordinates()
 void Fleet::RebuildTrayTip()
 {
     // The tip field is 64 characters: the text, a NUL, then spaces.
-    QString tip = QStringLiteral("TeVo PhoneBot - Running ") + QString::number(CountOnlineBots())
-                  + QStringLiteral(" bots") + QChar(u'\0');
+    QString tip = QStringLiteral("TeVo PhoneBot - Running ") + QString::number(CountOnlineBots()) +
+                  QStringLiteral(" bots") + QChar(u'\0');
     m_state.TrayTip = tip.leftJustified(64, u' ', true);
 }
 

@@ -37,7 +37,8 @@ public:
     static constexpr int EventPumpMs = 1000;
     static constexpr int ReconnectMs = 30000;
 
-    Fleet(WorldControlFactory factory, OperatorNotifier &notifier, FleetConfig config, QObject *parent = nullptr);
+    Fleet(WorldControlFactory factory, OperatorNotifier &notifier, FleetConfig config,
+          QObject *parent = nullptr);
     ~Fleet() override;
 
     FleetState &state() { return m_state; }
@@ -46,7 +47,10 @@ public:
     WorldControl &SDK(int slot) { return *m_controls.at(slot - 1); }
     OperatorNotifier &notifier() { return m_notifier; }
     const FleetConfig &config() const { return m_config; }
-    QString dataPath(const QString &fileName) const { return QDir(m_config.dataDirectory).filePath(fileName); }
+    QString dataPath(const QString &fileName) const
+    {
+        return QDir(m_config.dataDirectory).filePath(fileName);
+    }
 
     // The chat network's handlers for avatar and chat events.
     void setSlotEventHandler(SlotEventHandler *handler) { m_handler = handler; }

@@ -22,8 +22,8 @@ qint32 wholeCoordinate(const CoordValue &value)
 
 void Fleet::ParseCoordinates()
 {
-    const CoordinateParse parse =
-        parseCoordinateText(m_state.Details.cell(m_state.CurrentSlot, DetailColumn::Coordinates), m_config.locale);
+    const CoordinateParse parse = parseCoordinateText(
+        m_state.Details.cell(m_state.CurrentSlot, DetailColumn::Coordinates), m_config.locale);
     m_state.CoordWestEast = parse.WestEast;
     m_state.CoordAltitude = parse.Altitude;
     m_state.CoordNorthSouth = parse.NorthSouth;

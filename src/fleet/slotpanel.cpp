@@ -1,8 +1,6 @@
 #include "slotpanel.h"
 
-SlotPanel::SlotPanel(FleetState &state, QObject *parent) : QObject(parent), m_state(state)
-{
-}
+SlotPanel::SlotPanel(FleetState &state, QObject *parent) : QObject(parent), m_state(state) {}
 
 void SlotPanel::txtDetails_Change(int index, const QString &text)
 {

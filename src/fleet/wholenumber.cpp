@@ -3,7 +3,8 @@
 #include <cfenv>
 #include <cmath>
 
-std::optional<qint64> toWholeNumber(const QString &text, qint64 minimum, qint64 maximum, const QLocale &locale)
+std::optional<qint64> toWholeNumber(const QString &text, qint64 minimum, qint64 maximum,
+                                    const QLocale &locale)
 {
     bool ok = false;
     const double value = locale.toDouble(text, &ok);

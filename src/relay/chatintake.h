@@ -20,8 +20,7 @@ public:
 
     ChatIntake(Fleet &fleet, RelayFanout &fanout, CommandDispatcher &dispatcher)
         : m_fleet(fleet), m_fanout(fanout), m_dispatcher(dispatcher)
-    {
-    }
+    {}
 
     void ChatHeard(int slot);
     // A text "Name: line" whose sender is looked up in the rosters.

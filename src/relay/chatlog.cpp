@@ -36,9 +36,7 @@ QString withoutTimeZone(const QString &format)
 
 } // namespace
 
-ChatLog::ChatLog(Fleet &fleet) : m_fleet(fleet)
-{
-}
+ChatLog::ChatLog(Fleet &fleet) : m_fleet(fleet) {}
 
 QString ChatLog::timeWithSeconds(const QLocale &locale, const QTime &time)
 {
@@ -49,8 +47,8 @@ QByteArray ChatLog::formatLine(const QLocale &locale, const QDateTime &when, con
                                const QString &message, bool emote)
 {
     const QChar tab = u'\t';
-    QString line = locale.toString(when.date(), QLocale::ShortFormat) + tab + timeWithSeconds(locale, when.time())
-        + tab + singleLine(speaker);
+    QString line = locale.toString(when.date(), QLocale::ShortFormat) + tab +
+                   timeWithSeconds(locale, when.time()) + tab + singleLine(speaker);
     if (emote)
         line += singleLine(message.mid(3));
     else
@@ -77,7 +75,8 @@ void ChatLog::append(const QString &fileName, const QByteArray &line)
     const QString path = m_fleet.dataPath(fileName);
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        reportFailure(path, QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(folder)));
+        reportFailure(
+            path, QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(folder)));
         return;
     }
     QFile file(path);
@@ -100,7 +99,8 @@ void ChatLog::reportFailure(const QString &path, const QString &reason)
         return;
     m_failing.insert(path);
     m_fleet.notifier().showMessage(
-        QStringLiteral("The chat log %1 cannot be written (%2). Chat is still relayed; lines for this log are "
-                       "lost until it can be written again.")
+        QStringLiteral(
+            "The chat log %1 cannot be written (%2). Chat is still relayed; lines for this log are "
+            "lost until it can be written again.")
             .arg(QDir::toNativeSeparators(path), reason));
 }

@@ -9,9 +9,7 @@
 #include "fleet/fleet.h"
 
 ChatNetwork::ChatNetwork(Fleet &fleet, QObject *parent)
-    : QObject(parent),
-      m_fleet(fleet),
-      m_following(std::make_unique<Following>(fleet)),
+    : QObject(parent), m_fleet(fleet), m_following(std::make_unique<Following>(fleet)),
       m_dispatcher(std::make_unique<CommandDispatcher>(fleet, *m_following)),
       m_fanout(std::make_unique<RelayFanout>(fleet)),
       m_intake(std::make_unique<ChatIntake>(fleet, *m_fanout, *m_dispatcher)),

@@ -11,9 +11,9 @@
 #include "avatars/whisperandwho.h"
 #include "fleet/fleet.h"
 
-CommandDispatcher::CommandDispatcher(Fleet &fleet, Following &following) : m_fleet(fleet), m_following(following)
-{
-}
+CommandDispatcher::CommandDispatcher(Fleet &fleet, Following &following)
+    : m_fleet(fleet), m_following(following)
+{}
 
 void CommandDispatcher::dispatch(qint32 session, const QString &text, const QString &speaker, int slot)
 {

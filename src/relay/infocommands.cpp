@@ -16,23 +16,29 @@ const QString HelpLines[] = {
     QStringLiteral("#version \u2013 Responds with the bot's version"),
     QStringLiteral("#bots \u2013 Responds with a list of all the bots on the network"),
     QStringLiteral("#ppw \u2013 Responds with the CitNumber of the user's privilege"),
-    QStringLiteral("#whisper_AVATARNAME_MESSAGE - Allows user to whisper directly to another person on the network "
-                   "(AVATARNAME is case sensitive, and message cannot contain '_')"),
+    QStringLiteral(
+        "#whisper_AVATARNAME_MESSAGE - Allows user to whisper directly to another person on the network "
+        "(AVATARNAME is case sensitive, and message cannot contain '_')"),
     QStringLiteral("List of commands specific to owner only:"),
-    QStringLiteral("#follow_AVATARNAME - Bot begins to follow AVATARNAME. (If target should teleport, they have 10 "
-                   "seconds before the bot goes back to its original location.)"),
+    QStringLiteral(
+        "#follow_AVATARNAME - Bot begins to follow AVATARNAME. (If target should teleport, they have 10 "
+        "seconds before the bot goes back to its original location.)"),
     QStringLiteral("#stop - Bot stops following and stays in the current location it is in"),
-    QStringLiteral("#mute_AVATARNAME - Adds the target to the Mute List. If on the Mute List, that user's chat will "
-                   "not be broadcast and cannot whisper via bot"),
+    QStringLiteral(
+        "#mute_AVATARNAME - Adds the target to the Mute List. If on the Mute List, that user's chat will "
+        "not be broadcast and cannot whisper via bot"),
     QStringLiteral("#unmute_AVATARNAME - Removes target from the Mute List"),
     QStringLiteral("#login_SLOTNUMBER - Allows owner to login bots from in-world"),
     QStringLiteral("#logout_SLOTNUMBER - Allows for owner to logout bots from in-world"),
-    QStringLiteral("#hide - Hides the bot from the network and does not broadcast chat spoken in its range, but "
-                   "broadcasts chat from other bots"),
-    QStringLiteral("#unhide - The bot is no longer hidden from the network and all messages will be broadcasted "
-                   "both ways"),
-    QStringLiteral("#status - The bot will report with number of bots running, people on the network, who it is "
-                   "following, if it is hidden and who its owner is."),
+    QStringLiteral(
+        "#hide - Hides the bot from the network and does not broadcast chat spoken in its range, but "
+        "broadcasts chat from other bots"),
+    QStringLiteral(
+        "#unhide - The bot is no longer hidden from the network and all messages will be broadcasted "
+        "both ways"),
+    QStringLiteral(
+        "#status - The bot will report with number of bots running, people on the network, who it is "
+        "following, if it is hidden and who its owner is."),
 };
 constexpr int PublicHelpLines = 7;
 } // namespace
@@ -58,22 +64,22 @@ void SendStatus(Fleet &fleet, int slot, const QString &speaker, qint32 session)
 {
     const FleetState &state = fleet.state();
     const SlotState &slotState = state.slot(slot);
-    const QString text = speaker + QStringLiteral(", currently running ")
-                         + QString::number(fleet.CountOnlineBots() + CountHiddenSlots(state))
-                         + QStringLiteral(" bots, with ") + QString::number(CountRosterAvatars(state, slot))
-                         + QStringLiteral(" people on the network, currently following ")
-                         + (slotState.FollowActive ? slotState.FollowTarget : QStringLiteral("no one"))
-                         + QStringLiteral(", bot is currently ")
-                         + (slotState.SlotHidden ? QStringLiteral("hidden") : QStringLiteral("not hidden"))
-                         + QStringLiteral(" from the network, my owner is ")
-                         + state.Details.cell(slot, DetailColumn::CitizenNumber) + QStringLiteral(".");
+    const QString text = speaker + QStringLiteral(", currently running ") +
+                         QString::number(fleet.CountOnlineBots() + CountHiddenSlots(state)) +
+                         QStringLiteral(" bots, with ") + QString::number(CountRosterAvatars(state, slot)) +
+                         QStringLiteral(" people on the network, currently following ") +
+                         (slotState.FollowActive ? slotState.FollowTarget : QStringLiteral("no one")) +
+                         QStringLiteral(", bot is currently ") +
+                         (slotState.SlotHidden ? QStringLiteral("hidden") : QStringLiteral("not hidden")) +
+                         QStringLiteral(" from the network, my owner is ") +
+                         state.Details.cell(slot, DetailColumn::CitizenNumber) + QStringLiteral(".");
     WhisperStepped(fleet.SDK(slot), session, text);
 }
 
 void SendBotList(Fleet &fleet, int slot, qint32 session)
 {
-    const QString text = QStringLiteral("Running ") + QString::number(fleet.CountOnlineBots())
-                         + QStringLiteral(" bots; ") + BuildBotList(fleet.state());
+    const QString text = QStringLiteral("Running ") + QString::number(fleet.CountOnlineBots()) +
+                         QStringLiteral(" bots; ") + BuildBotList(fleet.state());
     WhisperStepped(fleet.SDK(slot), session, text);
 }
 
@@ -97,8 +103,8 @@ QString BuildBotList(const FleetState &state)
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
         if (!state.Details.isOnline(slot) || state.slot(slot).SlotHidden)
             continue;
-        list += state.Details.cell(slot, DetailColumn::BotName) + QStringLiteral("(")
-                + state.Details.cell(slot, DetailColumn::LocationDescription) + QStringLiteral("), ");
+        list += state.Details.cell(slot, DetailColumn::BotName) + QStringLiteral("(") +
+                state.Details.cell(slot, DetailColumn::LocationDescription) + QStringLiteral("), ");
     }
     return list;
 }

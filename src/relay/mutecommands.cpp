@@ -16,9 +16,9 @@ bool StoreMuteList(Fleet &fleet)
     const QString path = fleet.dataPath(QStringLiteral("MuteList.txt"));
     QString error;
     if (!MuteListFile::SaveMuteList(fleet.state().Mutes, path, &error)) {
-        fleet.notifier().showMessage(QStringLiteral("The mute list could not be saved to ") + path
-                                     + QStringLiteral(" (") + error
-                                     + QStringLiteral("). The change holds until the program is closed."));
+        fleet.notifier().showMessage(QStringLiteral("The mute list could not be saved to ") + path +
+                                     QStringLiteral(" (") + error +
+                                     QStringLiteral("). The change holds until the program is closed."));
         return false;
     }
     MuteListFile::LoadMuteList(fleet.state().Mutes, path);

@@ -14,7 +14,8 @@ QString RelayFanout::relayedText(const QString &speaker, const QString &message,
     return speaker + QStringLiteral(":      ") + message;
 }
 
-void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, int slot, bool emote, qint32 session)
+void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, int slot, bool emote,
+                               qint32 session)
 {
     const FleetState &state = m_fleet.state();
     if (IsOwnBotName(state, speaker) || IsMuted(state, speaker) || state.slot(slot).SlotHidden)

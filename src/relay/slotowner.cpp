@@ -6,7 +6,8 @@
 bool IsSlotOwner(const FleetState &state, const QString &name, int slot)
 {
     const RosterRow *row = state.slot(slot).Roster.find(name);
-    return row && QString::number(row->CitizenNumber) == state.Details.cell(slot, DetailColumn::CitizenNumber);
+    return row &&
+           QString::number(row->CitizenNumber) == state.Details.cell(slot, DetailColumn::CitizenNumber);
 }
 
 qint32 LookupCitizenNumber(const FleetState &state, const QString &name, int slot)

@@ -31,8 +31,8 @@ void Universe::eject(ClientConnection &client, const Request &request)
     ClientConnection *target = adminTarget(client, request, &world);
     if (!target)
         return;
-    target->send(Wire::line(QJsonObject { { QLatin1String("ev"), QLatin1String("world_lost") },
-        { QLatin1String("reason"), ResultCode::Ejected } }));
+    target->send(Wire::line(QJsonObject{{QLatin1String("ev"), QLatin1String("world_lost")},
+                                        {QLatin1String("reason"), ResultCode::Ejected}}));
     leaveWorld(*target);
     reply(client, request, ResultCode::Success);
 }
@@ -64,13 +64,13 @@ void Universe::closeWorld(ClientConnection &client, const Request &request)
         return;
     }
     // Everyone goes, so nobody is left to be told of the others leaving.
-    const QByteArray lost = Wire::line(QJsonObject { { QLatin1String("ev"), QLatin1String("world_lost") },
-        { QLatin1String("reason"), ResultCode::ConnectionLost } });
+    const QByteArray lost = Wire::line(QJsonObject{{QLatin1String("ev"), QLatin1String("world_lost")},
+                                                   {QLatin1String("reason"), ResultCode::ConnectionLost}});
     const auto members = world->members();
     for (const auto &[session, member] : members) {
         member->send(lost);
         member->state().world = nullptr;
-        member->state().avatar = Avatar {};
+        member->state().avatar = Avatar{};
         world->remove(session);
     }
     reply(client, request, ResultCode::Success);

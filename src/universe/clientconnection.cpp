@@ -3,8 +3,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-namespace
-{
+namespace {
 // Bounds what one read pass takes in, so replies get a chance to leave
 // before a pipelining client has piled up more work.
 constexpr qint64 ReadChunkBytes = 256 * 1024;
@@ -14,9 +13,7 @@ constexpr qint64 EagerFlushBytes = 64 * 1024;
 } // namespace
 
 ClientConnection::ClientConnection(QTcpSocket *socket, QByteArray nonce, QObject *parent)
-    : QObject(parent)
-    , m_socket(socket)
-    , m_nonce(std::move(nonce))
+    : QObject(parent), m_socket(socket), m_nonce(std::move(nonce))
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(ReadChunkBytes);
@@ -64,7 +61,7 @@ void ClientConnection::readLines()
     // handing it the finished lines first still serves those before the
     // connection ends.
     const qsizetype finished = bytes.lastIndexOf('\n') + 1;
-    for (const QByteArray &part : { bytes.left(finished), bytes.mid(finished) }) {
+    for (const QByteArray &part : {bytes.left(finished), bytes.mid(finished)}) {
         if (m_closing)
             return;
         const bool fits = m_framer.append(part);

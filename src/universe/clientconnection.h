@@ -9,7 +9,8 @@ class QTcpSocket;
 class WorldRoom;
 
 // Who a connection is once logged in, and where its avatar is.
-struct ClientState {
+struct ClientState
+{
     bool loggedIn = false;
     qint32 citizen = 0;
     bool bot = false;

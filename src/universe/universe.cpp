@@ -9,22 +9,20 @@
 
 #include <limits>
 
-namespace
-{
+namespace {
 
 // What a request needs before its own fields are looked at.
 enum class Needs { Nothing, Login, World, Admin };
 
-struct Operation {
+struct Operation
+{
     QLatin1StringView name;
     Needs needs;
 };
 
 } // namespace
 
-Universe::Universe(UniverseConfig config)
-    : m_config(std::move(config))
-    , m_nextSession(m_config.firstSession)
+Universe::Universe(UniverseConfig config) : m_config(std::move(config)), m_nextSession(m_config.firstSession)
 {
     for (const WorldConfig &world : m_config.worlds)
         m_rooms.emplace(world.name, WorldRoom(world));
@@ -32,9 +30,10 @@ Universe::Universe(UniverseConfig config)
 
 void Universe::attach(ClientConnection &client)
 {
-    client.send(Wire::line(QJsonObject { { QLatin1String("ev"), QLatin1String("welcome") },
-        { QLatin1String("proto"), 1 }, { QLatin1String("universe"), m_config.universe },
-        { QLatin1String("nonce"), QString::fromLatin1(client.nonce()) } }));
+    client.send(Wire::line(QJsonObject{{QLatin1String("ev"), QLatin1String("welcome")},
+                                       {QLatin1String("proto"), 1},
+                                       {QLatin1String("universe"), m_config.universe},
+                                       {QLatin1String("nonce"), QString::fromLatin1(client.nonce())}}));
 }
 
 void Universe::handleLine(ClientConnection &client, const QByteArray &line)
@@ -47,22 +46,22 @@ void Universe::handleLine(ClientConnection &client, const QByteArray &line)
     }
 
     static const std::pair<Operation, Handler> operations[] = {
-        { { QLatin1StringView("login"), Needs::Nothing }, &Universe::login },
-        { { QLatin1StringView("ping"), Needs::Nothing }, &Universe::ping },
-        { { QLatin1StringView("bye"), Needs::Nothing }, &Universe::bye },
-        { { QLatin1StringView("enter"), Needs::Login }, &Universe::enter },
-        { { QLatin1StringView("leave"), Needs::World }, &Universe::leave },
-        { { QLatin1StringView("state"), Needs::World }, &Universe::state },
-        { { QLatin1StringView("say"), Needs::World }, &Universe::say },
-        { { QLatin1StringView("whisper"), Needs::World }, &Universe::whisper },
-        { { QLatin1StringView("named"), Needs::World }, &Universe::named },
-        { { QLatin1StringView("list"), Needs::World }, &Universe::list },
-        { { QLatin1StringView("eject"), Needs::Admin }, &Universe::eject },
-        { { QLatin1StringView("drop"), Needs::Admin }, &Universe::drop },
-        { { QLatin1StringView("close_world"), Needs::Admin }, &Universe::closeWorld },
+        {{QLatin1StringView("login"), Needs::Nothing}, &Universe::login},
+        {{QLatin1StringView("ping"), Needs::Nothing}, &Universe::ping},
+        {{QLatin1StringView("bye"), Needs::Nothing}, &Universe::bye},
+        {{QLatin1StringView("enter"), Needs::Login}, &Universe::enter},
+        {{QLatin1StringView("leave"), Needs::World}, &Universe::leave},
+        {{QLatin1StringView("state"), Needs::World}, &Universe::state},
+        {{QLatin1StringView("say"), Needs::World}, &Universe::say},
+        {{QLatin1StringView("whisper"), Needs::World}, &Universe::whisper},
+        {{QLatin1StringView("named"), Needs::World}, &Universe::named},
+        {{QLatin1StringView("list"), Needs::World}, &Universe::list},
+        {{QLatin1StringView("eject"), Needs::Admin}, &Universe::eject},
+        {{QLatin1StringView("drop"), Needs::Admin}, &Universe::drop},
+        {{QLatin1StringView("close_world"), Needs::Admin}, &Universe::closeWorld},
     };
 
-    Request request { Wire::toInt32(doc.object().value(QLatin1String("id"))), doc.object() };
+    Request request{Wire::toInt32(doc.object().value(QLatin1String("id"))), doc.object()};
     const QJsonValue op = request.object.value(QLatin1String("op"));
     if (!request.id || !op.isString()) {
         reply(client, request, ResultCode::BadRequest);
@@ -119,16 +118,16 @@ void Universe::leaveWorld(ClientConnection &client)
     state.world = nullptr;
     if (state.avatar.visible) {
         broadcast(room, nullptr,
-            Wire::line(QJsonObject { { QLatin1String("ev"), QLatin1String("avatar_delete") },
-                { QLatin1String("session"), state.avatar.session },
-                { QLatin1String("name"), state.avatar.name } }),
-            true);
+                  Wire::line(QJsonObject{{QLatin1String("ev"), QLatin1String("avatar_delete")},
+                                         {QLatin1String("session"), state.avatar.session},
+                                         {QLatin1String("name"), state.avatar.name}}),
+                  true);
     }
-    state.avatar = Avatar {};
+    state.avatar = Avatar{};
 }
 
-void Universe::broadcast(
-    const WorldRoom &room, const ClientConnection *except, const QByteArray &line, bool visibleOnly)
+void Universe::broadcast(const WorldRoom &room, const ClientConnection *except, const QByteArray &line,
+                         bool visibleOnly)
 {
     // send() never changes the room (failures surface from the event loop),
     // so the members may be walked in place.
@@ -161,8 +160,8 @@ void Universe::login(ClientConnection &client, const Request &request)
         reply(client, request, ResultCode::InvalidCitizen);
         return;
     }
-    const std::optional<QString> &password
-        = bot ? citizen->privilegePassword : std::optional<QString>(citizen->password);
+    const std::optional<QString> &password =
+        bot ? citizen->privilegePassword : std::optional<QString>(citizen->password);
     if (!password || !proofsEqual(loginProof(*password, client.nonce()), proof->toUtf8())) {
         reply(client, request, ResultCode::InvalidPassword);
         return;
@@ -202,14 +201,14 @@ void Universe::enter(ClientConnection &client, const Request &request)
         return;
     }
     leaveWorld(client);
-    state.avatar = Avatar {};
+    state.avatar = Avatar{};
     state.avatar.session = static_cast<qint32>(m_nextSession++);
     state.avatar.name = state.name;
     state.avatar.privilege = state.citizen;
     state.avatar.bot = state.bot;
     state.world = target;
     target->add(state.avatar.session, &client);
-    reply(client, request, ResultCode::Success, { { QLatin1String("session"), state.avatar.session } });
+    reply(client, request, ResultCode::Success, {{QLatin1String("session"), state.avatar.session}});
 }
 
 void Universe::leave(ClientConnection &client, const Request &request)

@@ -31,7 +31,8 @@ public:
     WorldRoom *room(const QString &name);
 
 private:
-    struct Request {
+    struct Request
+    {
         std::optional<qint32> id;
         QJsonObject object;
     };
@@ -44,8 +45,8 @@ private:
     void leaveWorld(ClientConnection &client);
     // Sends `line` to every avatar of the world but `except`, or only to
     // the visible ones.
-    void broadcast(
-        const WorldRoom &room, const ClientConnection *except, const QByteArray &line, bool visibleOnly);
+    void broadcast(const WorldRoom &room, const ClientConnection *except, const QByteArray &line,
+                   bool visibleOnly);
     // The avatar `session` of `world`, answering the request when there is
     // no such world or avatar.
     ClientConnection *adminTarget(ClientConnection &client, const Request &request, WorldRoom **world);

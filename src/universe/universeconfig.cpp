@@ -11,8 +11,7 @@
 #include <cmath>
 #include <limits>
 
-namespace
-{
+namespace {
 
 // Collects the first fault with the path of the field it concerns, so the
 // message points at the line to fix ("citizens[2].number: ...").
@@ -31,8 +30,8 @@ public:
     std::optional<qint32> int32(const QJsonValue &value, const QString &where)
     {
         const double d = value.toDouble();
-        if (!value.isDouble() || std::floor(d) != d || d < std::numeric_limits<qint32>::min()
-            || d > std::numeric_limits<qint32>::max()) {
+        if (!value.isDouble() || std::floor(d) != d || d < std::numeric_limits<qint32>::min() ||
+            d > std::numeric_limits<qint32>::max()) {
             fail(where, QStringLiteral("expected an integer in the signed 32-bit range"));
             return std::nullopt;
         }
@@ -85,11 +84,11 @@ CitizenConfig readCitizen(Reader &r, const QJsonValue &value, qsizetype i)
     c.name = r.string(o.value(QLatin1String("name")), at(list, i, "name"));
     if (!r.failed() && !isValidAvatarName(c.name))
         r.fail(at(list, i, "name"),
-            QStringLiteral("must be 1 to 64 characters without control characters, \"[\" or \"]\""));
+               QStringLiteral("must be 1 to 64 characters without control characters, \"[\" or \"]\""));
     c.password = r.string(o.value(QLatin1String("password")), at(list, i, "password"));
     if (o.contains(QLatin1String("privilege_password")))
-        c.privilegePassword
-            = r.string(o.value(QLatin1String("privilege_password")), at(list, i, "privilege_password"));
+        c.privilegePassword =
+            r.string(o.value(QLatin1String("privilege_password")), at(list, i, "privilege_password"));
     if (o.contains(QLatin1String("admin")))
         c.admin = r.boolean(o.value(QLatin1String("admin")), at(list, i, "admin"));
     return c;
@@ -158,33 +157,33 @@ std::optional<UniverseConfig> UniverseConfig::fromJson(const QByteArray &json, Q
     if (!r.failed() && o.contains(QLatin1String("universe")))
         config.universe = r.string(o.value(QLatin1String("universe")), QStringLiteral("universe"));
     if (!r.failed() && o.contains(QLatin1String("first_session"))) {
-        if (const auto first
-            = r.int32(o.value(QLatin1String("first_session")), QStringLiteral("first_session")))
+        if (const auto first =
+                r.int32(o.value(QLatin1String("first_session")), QStringLiteral("first_session")))
             config.firstSession = *first;
         if (!r.failed() && config.firstSession <= 0)
             r.fail(QStringLiteral("first_session"), QStringLiteral("must be positive"));
     }
 
     QSet<qint32> numbers;
-    const QJsonArray citizens
-        = r.failed() ? QJsonArray() : r.array(o.value(QLatin1String("citizens")), QStringLiteral("citizens"));
+    const QJsonArray citizens =
+        r.failed() ? QJsonArray() : r.array(o.value(QLatin1String("citizens")), QStringLiteral("citizens"));
     for (qsizetype i = 0; i < citizens.size() && !r.failed(); ++i) {
         CitizenConfig c = readCitizen(r, citizens.at(i), i);
         if (!r.failed() && numbers.contains(c.number))
             r.fail(at(QStringLiteral("citizens"), i, "number"),
-                QStringLiteral("%1 is listed twice").arg(c.number));
+                   QStringLiteral("%1 is listed twice").arg(c.number));
         numbers.insert(c.number);
         config.citizens.append(std::move(c));
     }
 
     QSet<QString> names;
-    const QJsonArray worlds
-        = r.failed() ? QJsonArray() : r.array(o.value(QLatin1String("worlds")), QStringLiteral("worlds"));
+    const QJsonArray worlds =
+        r.failed() ? QJsonArray() : r.array(o.value(QLatin1String("worlds")), QStringLiteral("worlds"));
     for (qsizetype i = 0; i < worlds.size() && !r.failed(); ++i) {
         WorldConfig w = readWorld(r, worlds.at(i), i);
         if (!r.failed() && names.contains(w.name))
             r.fail(at(QStringLiteral("worlds"), i, "name"),
-                QStringLiteral("\"%1\" is listed twice").arg(w.name));
+                   QStringLiteral("\"%1\" is listed twice").arg(w.name));
         names.insert(w.name);
         config.worlds.append(std::move(w));
     }

@@ -7,7 +7,8 @@
 #include <optional>
 
 // One citizen of the universe as the configuration file lists it.
-struct CitizenConfig {
+struct CitizenConfig
+{
     qint32 number = 0;
     QString name;
     QString password;
@@ -17,7 +18,8 @@ struct CitizenConfig {
 };
 
 // One world of the universe. Absent capacity means no limit.
-struct WorldConfig {
+struct WorldConfig
+{
     QString name;
     std::optional<qint32> capacity;
     QList<qint32> banned;
@@ -27,7 +29,8 @@ struct WorldConfig {
 
 // The universe server's configuration file (see docs/world-protocol.md).
 // Parsing checks every field, so a server never starts on a half-read file.
-struct UniverseConfig {
+struct UniverseConfig
+{
     QString universe = QStringLiteral("Local");
     qint32 firstSession = 1;
     QList<CitizenConfig> citizens;

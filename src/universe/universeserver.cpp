@@ -8,9 +8,8 @@
 #include <QTcpSocket>
 
 UniverseServer::UniverseServer(UniverseConfig config, QObject *parent)
-    : QObject(parent)
-    , m_server(new QTcpServer(this))
-    , m_universe(std::make_unique<Universe>(std::move(config)))
+    : QObject(parent), m_server(new QTcpServer(this)),
+      m_universe(std::make_unique<Universe>(std::move(config)))
 {
     connect(m_server, &QTcpServer::newConnection, this, &UniverseServer::acceptPending);
 }
@@ -46,7 +45,7 @@ void UniverseServer::acceptPending()
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         auto *client = new ClientConnection(socket, makeNonce(), this);
         connect(client, &ClientConnection::lineReceived, this,
-            [this, client](const QByteArray &line) { m_universe->handleLine(*client, line); });
+                [this, client](const QByteArray &line) { m_universe->handleLine(*client, line); });
         connect(client, &ClientConnection::lineTooLong, this, [this, client] {
             m_universe->fail(*client, QStringLiteral("a line is longer than 65536 bytes"));
         });

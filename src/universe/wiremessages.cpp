@@ -5,8 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace Wire
-{
+namespace Wire {
 
 QByteArray line(const QJsonObject &message)
 {
@@ -17,16 +16,16 @@ QByteArray line(const QJsonObject &message)
 
 QJsonObject avatarFields(const Avatar &avatar)
 {
-    return QJsonObject {
-        { QLatin1String("session"), avatar.session },
-        { QLatin1String("name"), avatar.name },
-        { QLatin1String("privilege"), avatar.privilege },
-        { QLatin1String("x"), avatar.x },
-        { QLatin1String("y"), avatar.y },
-        { QLatin1String("z"), avatar.z },
-        { QLatin1String("yaw"), avatar.yaw },
-        { QLatin1String("av"), avatar.av },
-        { QLatin1String("bot"), avatar.bot },
+    return QJsonObject{
+        {QLatin1String("session"), avatar.session},
+        {QLatin1String("name"), avatar.name},
+        {QLatin1String("privilege"), avatar.privilege},
+        {QLatin1String("x"), avatar.x},
+        {QLatin1String("y"), avatar.y},
+        {QLatin1String("z"), avatar.z},
+        {QLatin1String("yaw"), avatar.yaw},
+        {QLatin1String("av"), avatar.av},
+        {QLatin1String("bot"), avatar.bot},
     };
 }
 
@@ -46,8 +45,9 @@ QByteArray reply(const std::optional<qint32> &id, qint32 rc, QJsonObject fields)
 
 QByteArray error(qint32 rc, const QString &text)
 {
-    return line(QJsonObject { { QLatin1String("ev"), QLatin1String("error") }, { QLatin1String("rc"), rc },
-        { QLatin1String("text"), text } });
+    return line(QJsonObject{{QLatin1String("ev"), QLatin1String("error")},
+                            {QLatin1String("rc"), rc},
+                            {QLatin1String("text"), text}});
 }
 
 std::optional<qint32> toInt32(const QJsonValue &value)
@@ -55,8 +55,8 @@ std::optional<qint32> toInt32(const QJsonValue &value)
     if (!value.isDouble())
         return std::nullopt;
     const double d = value.toDouble();
-    if (std::floor(d) != d || d < std::numeric_limits<qint32>::min()
-        || d > std::numeric_limits<qint32>::max())
+    if (std::floor(d) != d || d < std::numeric_limits<qint32>::min() ||
+        d > std::numeric_limits<qint32>::max())
         return std::nullopt;
     return static_cast<qint32>(d);
 }

@@ -9,7 +9,8 @@
 
 // What the others know of an avatar; sent as avatar_add, avatar_change and
 // in list replies.
-struct Avatar {
+struct Avatar
+{
     qint32 session = 0;
     QString name; // as others see it: a bot's in square brackets
     qint32 privilege = 0;
@@ -24,8 +25,7 @@ struct Avatar {
 
 // Pure encoders and field readers of the protocol's JSON lines, kept apart
 // from sockets so tests and benchmarks can call them directly.
-namespace Wire
-{
+namespace Wire {
 
 QByteArray line(const QJsonObject &message);
 QJsonObject avatarFields(const Avatar &avatar);
@@ -39,10 +39,7 @@ QByteArray error(qint32 rc, const QString &text);
 class Fields final
 {
 public:
-    explicit Fields(const QJsonObject &object)
-        : m_object(object)
-    {
-    }
+    explicit Fields(const QJsonObject &object) : m_object(object) {}
 
     std::optional<qint32> int32(QLatin1StringView key);
     std::optional<QString> string(QLatin1StringView key);

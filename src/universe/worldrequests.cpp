@@ -52,9 +52,11 @@ void Universe::say(ClientConnection &client, const Request &request)
     }
     const Avatar &avatar = client.state().avatar;
     // Encoded once: every listener gets the same bytes.
-    const QByteArray line = Wire::line(QJsonObject { { QLatin1String("ev"), QLatin1String("chat") },
-        { QLatin1String("session"), avatar.session }, { QLatin1String("name"), avatar.name },
-        { QLatin1String("text"), deliveredText(*text) }, { QLatin1String("type"), QLatin1String("say") } });
+    const QByteArray line = Wire::line(QJsonObject{{QLatin1String("ev"), QLatin1String("chat")},
+                                                   {QLatin1String("session"), avatar.session},
+                                                   {QLatin1String("name"), avatar.name},
+                                                   {QLatin1String("text"), deliveredText(*text)},
+                                                   {QLatin1String("type"), QLatin1String("say")}});
     broadcast(*client.state().world, &client, line, false);
     reply(client, request, ResultCode::Success);
 }
@@ -74,10 +76,11 @@ void Universe::whisper(ClientConnection &client, const Request &request)
         return;
     }
     const Avatar &avatar = client.state().avatar;
-    target->send(Wire::line(QJsonObject { { QLatin1String("ev"), QLatin1String("chat") },
-        { QLatin1String("session"), avatar.session }, { QLatin1String("name"), avatar.name },
-        { QLatin1String("text"), deliveredText(*text) },
-        { QLatin1String("type"), QLatin1String("whisper") } }));
+    target->send(Wire::line(QJsonObject{{QLatin1String("ev"), QLatin1String("chat")},
+                                        {QLatin1String("session"), avatar.session},
+                                        {QLatin1String("name"), avatar.name},
+                                        {QLatin1String("text"), deliveredText(*text)},
+                                        {QLatin1String("type"), QLatin1String("whisper")}}));
     reply(client, request, ResultCode::Success);
 }
 
@@ -91,9 +94,9 @@ void Universe::named(ClientConnection &client, const Request &request)
     }
     const QString full = client.state().avatar.name + QStringLiteral(": ") + *text;
     broadcast(*client.state().world, &client,
-        Wire::line(QJsonObject { { QLatin1String("ev"), QLatin1String("named_text") },
-            { QLatin1String("text"), deliveredText(full) } }),
-        false);
+              Wire::line(QJsonObject{{QLatin1String("ev"), QLatin1String("named_text")},
+                                     {QLatin1String("text"), deliveredText(full)}}),
+              false);
     reply(client, request, ResultCode::Success);
 }
 
@@ -104,5 +107,5 @@ void Universe::list(ClientConnection &client, const Request &request)
         if (member->state().avatar.visible)
             avatars.append(Wire::avatarFields(member->state().avatar));
     }
-    reply(client, request, ResultCode::Success, { { QLatin1String("avatars"), avatars } });
+    reply(client, request, ResultCode::Success, {{QLatin1String("avatars"), avatars}});
 }

@@ -11,10 +11,7 @@ class ClientConnection;
 class WorldRoom final
 {
 public:
-    explicit WorldRoom(WorldConfig config)
-        : m_config(std::move(config))
-    {
-    }
+    explicit WorldRoom(WorldConfig config) : m_config(std::move(config)) {}
 
     const QString &name() const { return m_config.name; }
     bool bans(qint32 citizen) const { return m_config.bans(citizen); }

@@ -24,16 +24,14 @@ struct RaisingGuard
 bool isKnownEnableNumber(qint32 number)
 {
     using namespace EnableEventNumber;
-    return number == AvatarArrived || number == AvatarChanged || number == AvatarLeft || number == Chat
-        || number == Teleport || number == WorldConnectionLost || number == UniverseConnectionLost;
+    return number == AvatarArrived || number == AvatarChanged || number == AvatarLeft || number == Chat ||
+           number == Teleport || number == WorldConnectionLost || number == UniverseConnectionLost;
 }
 } // namespace
 
 NetworkWorldControl::NetworkWorldControl(std::shared_ptr<ConnectFailureMemory> failures, QObject *parent)
-    : QObject(parent),
-      m_failures(failures ? std::move(failures) : std::make_shared<ConnectFailureMemory>())
-{
-}
+    : QObject(parent), m_failures(failures ? std::move(failures) : std::make_shared<ConnectFailureMemory>())
+{}
 
 NetworkWorldControl::~NetworkWorldControl()
 {
@@ -68,8 +66,8 @@ qint32 NetworkWorldControl::CreateSession(const QString &host, qint32 port)
 
     // The login issues CreateSession twice: the second finds the fresh,
     // not yet logged in connection and keeps it. Anything else starts over.
-    if (m_state == State::Connected && m_host == host && m_port == tcpPort && m_socket
-        && m_socket->state() == QAbstractSocket::ConnectedState)
+    if (m_state == State::Connected && m_host == host && m_port == tcpPort && m_socket &&
+        m_socket->state() == QAbstractSocket::ConnectedState)
         return ResultCode::Success;
     if (m_state != State::None)
         endSession(true);
@@ -165,10 +163,9 @@ qint32 NetworkWorldControl::UniverseLogin()
         return ResultCode::NotInitialized;
     if (const qint32 rc = sessionCheck())
         return rc;
-    Identity identity{m_ints.value(WorldAttribute::LoginOwner),
-                      m_strings.value(WorldAttribute::LoginPrivilegePassword),
-                      m_strings.value(WorldAttribute::LoginName),
-                      m_strings.value(WorldAttribute::LoginApplication)};
+    Identity identity{
+        m_ints.value(WorldAttribute::LoginOwner), m_strings.value(WorldAttribute::LoginPrivilegePassword),
+        m_strings.value(WorldAttribute::LoginName), m_strings.value(WorldAttribute::LoginApplication)};
     if (m_state == State::LoggedIn)
         return identity == m_identity ? ResultCode::Success : ResultCode::AlreadyLoggedIn;
 
@@ -239,7 +236,8 @@ qint32 NetworkWorldControl::Whisper(qint32 session, const QString &text)
         return rc;
     if (!m_world)
         return ResultCode::NotInWorld;
-    return send(QStringLiteral("whisper"), {{QStringLiteral("session"), session}, {QStringLiteral("text"), text}});
+    return send(QStringLiteral("whisper"),
+                {{QStringLiteral("session"), session}, {QStringLiteral("text"), text}});
 }
 
 qint32 NetworkWorldControl::EnableEvent(qint32 eventNumber)
@@ -342,8 +340,8 @@ bool NetworkWorldControl::waitForLine(const QDeadlineTimer &deadline)
     // The one sanctioned blocking wait: this socket only, no event loop.
     // readyRead, disconnected and errorOccurred are emitted from inside it.
     QTcpSocket *socket = m_socket;
-    if (!socket->waitForReadyRead(static_cast<int>(left)) && m_socket
-        && m_socket->state() != QAbstractSocket::ConnectedState)
+    if (!socket->waitForReadyRead(static_cast<int>(left)) && m_socket &&
+        m_socket->state() != QAbstractSocket::ConnectedState)
         loseConnection(ResultCode::ConnectionLost, QStringLiteral("connection closed"));
     readAvailable();
     return true;
@@ -411,11 +409,8 @@ void NetworkWorldControl::handleMessage(const ServerMessage &message)
     case Kind::Error:
         qCInfo(lcWorld).noquote() << "server error" << message.rc << message.text;
         return; // the server closes next; that close ends the session
-    case Kind::WorldLost:
-        m_world.reset();
-        break;
-    default:
-        break;
+    case Kind::WorldLost: m_world.reset(); break;
+    default: break;
     }
     if (const auto event = eventFor(message))
         queueEvent(*event);
@@ -476,13 +471,9 @@ void NetworkWorldControl::applyAttributes(const QueuedWorldEvent &e)
         m_strings.insert(ChatMessage, e.text);
         m_strings.insert(AvatarName, e.name);
         break;
-    case WorldEvent::NamedTextReceived:
-        m_strings.insert(NamedText, e.text);
-        break;
+    case WorldEvent::NamedTextReceived: m_strings.insert(NamedText, e.text); break;
     case WorldEvent::WorldConnectionLost:
-    case WorldEvent::UniverseConnectionLost:
-        m_ints.insert(DisconnectReason, e.reason);
-        break;
+    case WorldEvent::UniverseConnectionLost: m_ints.insert(DisconnectReason, e.reason); break;
     }
 }
 

@@ -20,8 +20,8 @@ bool readInt(const QJsonObject &object, QLatin1StringView key, qint32 &out, Need
     if (!value.isDouble())
         return false;
     const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number
-        || number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
+    if (!std::isfinite(number) || std::trunc(number) != number ||
+        number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
         return false;
     out = static_cast<qint32>(number);
     return true;
@@ -40,14 +40,14 @@ bool readString(const QJsonObject &object, QLatin1StringView key, QString &out, 
 
 bool readAvatar(const QJsonObject &object, ServerMessage &m)
 {
-    return readInt(object, QLatin1StringView("session"), m.session, Need::Required)
-        && readString(object, QLatin1StringView("name"), m.name, Need::Required)
-        && readInt(object, QLatin1StringView("privilege"), m.privilege, Need::Optional)
-        && readInt(object, QLatin1StringView("x"), m.x, Need::Optional)
-        && readInt(object, QLatin1StringView("y"), m.y, Need::Optional)
-        && readInt(object, QLatin1StringView("z"), m.z, Need::Optional)
-        && readInt(object, QLatin1StringView("yaw"), m.yaw, Need::Optional)
-        && readInt(object, QLatin1StringView("av"), m.av, Need::Optional);
+    return readInt(object, QLatin1StringView("session"), m.session, Need::Required) &&
+           readString(object, QLatin1StringView("name"), m.name, Need::Required) &&
+           readInt(object, QLatin1StringView("privilege"), m.privilege, Need::Optional) &&
+           readInt(object, QLatin1StringView("x"), m.x, Need::Optional) &&
+           readInt(object, QLatin1StringView("y"), m.y, Need::Optional) &&
+           readInt(object, QLatin1StringView("z"), m.z, Need::Optional) &&
+           readInt(object, QLatin1StringView("yaw"), m.yaw, Need::Optional) &&
+           readInt(object, QLatin1StringView("av"), m.av, Need::Optional);
 }
 
 bool readEvent(const QJsonObject &object, const QString &ev, ServerMessage &m)
@@ -64,17 +64,17 @@ bool readEvent(const QJsonObject &object, const QString &ev, ServerMessage &m)
     if (ev == u"chat") {
         m.kind = K::Chat;
         QString type;
-        const bool ok = readInt(object, QLatin1StringView("session"), m.session, Need::Required)
-            && readString(object, QLatin1StringView("name"), m.name, Need::Required)
-            && readString(object, QLatin1StringView("text"), m.text, Need::Required)
-            && readString(object, QLatin1StringView("type"), type, Need::Optional);
+        const bool ok = readInt(object, QLatin1StringView("session"), m.session, Need::Required) &&
+                        readString(object, QLatin1StringView("name"), m.name, Need::Required) &&
+                        readString(object, QLatin1StringView("text"), m.text, Need::Required) &&
+                        readString(object, QLatin1StringView("type"), type, Need::Optional);
         m.whisper = type == u"whisper";
         return ok;
     }
     if (ev == u"avatar_delete") {
         m.kind = K::AvatarDelete;
-        return readInt(object, QLatin1StringView("session"), m.session, Need::Required)
-            && readString(object, QLatin1StringView("name"), m.name, Need::Required);
+        return readInt(object, QLatin1StringView("session"), m.session, Need::Required) &&
+               readString(object, QLatin1StringView("name"), m.name, Need::Required);
     }
     if (ev == u"named_text") {
         m.kind = K::NamedText;
@@ -94,8 +94,8 @@ bool readEvent(const QJsonObject &object, const QString &ev, ServerMessage &m)
     }
     if (ev == u"error") {
         m.kind = K::Error;
-        return readInt(object, QLatin1StringView("rc"), m.rc, Need::Optional)
-            && readString(object, QLatin1StringView("text"), m.text, Need::Optional);
+        return readInt(object, QLatin1StringView("rc"), m.rc, Need::Optional) &&
+               readString(object, QLatin1StringView("text"), m.text, Need::Optional);
     }
     m.kind = K::Ignored; // a newer server's event: nothing to raise
     return true;
@@ -116,9 +116,9 @@ DecodeResult decodeServerLine(const QByteArray &line, ServerMessage &message)
         message.kind = ServerMessage::Kind::Reply;
         // An unreadable reply cannot be matched to its request; a waiting
         // call would only time out, so the stream is broken.
-        const bool ok = readInt(object, QLatin1StringView("re"), message.replyId, Need::Required)
-            && readInt(object, QLatin1StringView("rc"), message.rc, Need::Required)
-            && readInt(object, QLatin1StringView("session"), message.session, Need::Optional);
+        const bool ok = readInt(object, QLatin1StringView("re"), message.replyId, Need::Required) &&
+                        readInt(object, QLatin1StringView("rc"), message.rc, Need::Required) &&
+                        readInt(object, QLatin1StringView("session"), message.session, Need::Optional);
         return ok ? DecodeResult::Ok : DecodeResult::BadField;
     }
     const QJsonValue ev = object.value(QLatin1StringView("ev"));
@@ -137,16 +137,15 @@ std::optional<QueuedWorldEvent> eventFor(const ServerMessage &m)
     switch (m.kind) {
     case ServerMessage::Kind::AvatarAdd:
     case ServerMessage::Kind::AvatarChange:
-        e.event = m.kind == ServerMessage::Kind::AvatarAdd ? WorldEvent::AvatarArrived : WorldEvent::AvatarChanged;
+        e.event =
+            m.kind == ServerMessage::Kind::AvatarAdd ? WorldEvent::AvatarArrived : WorldEvent::AvatarChanged;
         e.privilege = m.privilege;
         e.x = m.x;
         e.y = m.y;
         e.z = m.z;
         e.yaw = m.yaw;
         return e;
-    case ServerMessage::Kind::AvatarDelete:
-        e.event = WorldEvent::AvatarLeft;
-        return e;
+    case ServerMessage::Kind::AvatarDelete: e.event = WorldEvent::AvatarLeft; return e;
     case ServerMessage::Kind::Chat:
         e.event = WorldEvent::ChatHeard;
         e.text = m.text;
@@ -162,8 +161,7 @@ std::optional<QueuedWorldEvent> eventFor(const ServerMessage &m)
     case ServerMessage::Kind::Ignored:
     case ServerMessage::Kind::Reply:
     case ServerMessage::Kind::Welcome:
-    case ServerMessage::Kind::Error:
-        break;
+    case ServerMessage::Kind::Error: break;
     }
     return std::nullopt;
 }

@@ -32,20 +32,20 @@ struct ServerMessage
 
     Kind kind = Kind::Ignored;
     qint32 replyId = 0;
-    qint32 rc = 0;       // of a reply or an error
-    qint32 session = 0;  // of an avatar, a chat, or the reply to "enter"
+    qint32 rc = 0;      // of a reply or an error
+    qint32 session = 0; // of an avatar, a chat, or the reply to "enter"
     qint32 privilege = 0;
     qint32 x = 0;
     qint32 y = 0;
     qint32 z = 0;
     qint32 yaw = 0;
     qint32 av = 0;
-    qint32 reason = 0;   // of world_lost
+    qint32 reason = 0; // of world_lost
     bool whisper = false;
     QString name;
-    QString text;        // chat, named text, error
-    QByteArray nonce;    // welcome
-    QString universe;    // welcome
+    QString text;     // chat, named text, error
+    QByteArray nonce; // welcome
+    QString universe; // welcome
 };
 
 enum class DecodeResult {

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QtGlobal>
 
-
 // The one table that knows the world control's dispatch numbers, its event
 // positions and the numbers EnableEvent takes. Nothing else in the program
 // spells these numbers.

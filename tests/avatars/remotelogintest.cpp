@@ -66,15 +66,16 @@ private slots:
         QTest::addColumn<int>("slot");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("reply");
-        QTest::newRow("login, leading zero") << u"#login_07"_s << 7 << StatusOnline
-                                             << u"Successfully logged slot 07 on."_s;
+        QTest::newRow("login, leading zero")
+            << u"#login_07"_s << 7 << StatusOnline << u"Successfully logged slot 07 on."_s;
         QTest::newRow("login, many zeros") << u"#login_0000000000000000000009"_s << 9 << StatusOnline
                                            << u"Successfully logged slot 0000000000000000000009 on."_s;
-        QTest::newRow("login 50") << u"#login_50"_s << 50 << StatusOnline << u"Successfully logged slot 50 on."_s;
-        QTest::newRow("logout, leading zero") << u"#logout_05"_s << 5 << StatusOffline
-                                              << u"Successfully logged slot 05 off."_s;
-        QTest::newRow("login of an online slot") << u"#login_1"_s << 1 << StatusOnline
-                                                 << u"Successfully logged slot 1 on."_s;
+        QTest::newRow("login 50") << u"#login_50"_s << 50 << StatusOnline
+                                  << u"Successfully logged slot 50 on."_s;
+        QTest::newRow("logout, leading zero")
+            << u"#logout_05"_s << 5 << StatusOffline << u"Successfully logged slot 05 off."_s;
+        QTest::newRow("login of an online slot")
+            << u"#login_1"_s << 1 << StatusOnline << u"Successfully logged slot 1 on."_s;
     }
     void replies()
     {
@@ -137,8 +138,9 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("argument");
         for (const QString &command : {u"login"_s, u"logout"_s}) {
-            for (const QString &argument : {u"abc"_s, u"0"_s, u"00"_s, u"51"_s, u"2.5"_s, u"-3"_s, u"+3"_s,
-                                            u" 3"_s, u"3 "_s, u"99999999999999999999999"_s, u"\u0663"_s, u"7a"_s}) {
+            for (const QString &argument :
+                 {u"abc"_s, u"0"_s, u"00"_s, u"51"_s, u"2.5"_s, u"-3"_s, u"+3"_s, u" 3"_s, u"3 "_s,
+                  u"99999999999999999999999"_s, u"\u0663"_s, u"7a"_s}) {
                 QTest::addRow("%s %s", qPrintable(command), qPrintable(argument)) << command << argument;
             }
         }

@@ -29,7 +29,11 @@ QStringList rows(FleetFixture &f, int slot)
 {
     QStringList out;
     for (const auto &[row, entry] : f.state().slot(slot).Roster.rows())
-        out << QStringLiteral("%1:%2:%3:%4").arg(row).arg(entry.Name).arg(entry.CitizenNumber).arg(entry.Session);
+        out << QStringLiteral("%1:%2:%3:%4")
+                   .arg(row)
+                   .arg(entry.Name)
+                   .arg(entry.CitizenNumber)
+                   .arg(entry.Session);
     return out;
 }
 
@@ -60,8 +64,8 @@ private slots:
         f.state().WelcomeMessage = QStringLiteral("Welcome!");
         arrive(f, 3, QStringLiteral("Ann"), 70000, 123);
         arrive(f, 3, QStringLiteral("Ann"), 70001, 999); // again without leaving
-        QCOMPARE(f.world.spoken(),
-                 (QStringList{QStringLiteral("3:Whisper:70000:Welcome!"), QStringLiteral("3:Whisper:70001:Welcome!")}));
+        QCOMPARE(f.world.spoken(), (QStringList{QStringLiteral("3:Whisper:70000:Welcome!"),
+                                                QStringLiteral("3:Whisper:70001:Welcome!")}));
         // Session numbers beyond 16 bits are held whole; the first values stay.
         QCOMPARE(rows(f, 3), QStringList{QStringLiteral("1:Ann:123:70000")});
         QCOMPARE(f.state().slot(4).Roster.count(), 0);
@@ -102,9 +106,9 @@ private slots:
         arrive(f, 1, QStringLiteral("E"), 5);
         arrive(f, 1, QStringLiteral("F"), 6);
         arrive(f, 1, QStringLiteral("b"), 7); // another avatar than B
-        QCOMPARE(rows(f, 1), (QStringList{QStringLiteral("1:A:0:1"), QStringLiteral("2:E:0:5"),
-                                          QStringLiteral("3:C:0:3"), QStringLiteral("4:F:0:6"),
-                                          QStringLiteral("5:b:0:7")}));
+        QCOMPARE(rows(f, 1),
+                 (QStringList{QStringLiteral("1:A:0:1"), QStringLiteral("2:E:0:5"), QStringLiteral("3:C:0:3"),
+                              QStringLiteral("4:F:0:6"), QStringLiteral("5:b:0:7")}));
         QVERIFY(!f.state().slot(1).Roster.containsSession(2));
     }
 

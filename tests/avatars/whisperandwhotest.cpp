@@ -45,7 +45,8 @@ private slots:
         QTest::newRow("target near the same bot")
             << u"Ann"_s << u"Sue"_s << false << QStringList{whisperLine(2, 21, u"Ann:       hello"_s)};
         QTest::newRow("letter case differs")
-            << u"Ann"_s << u"tom"_s << false << QStringList{whisperLine(2, 20, u"Failure. Unable to locate tom"_s)};
+            << u"Ann"_s << u"tom"_s << false
+            << QStringList{whisperLine(2, 20, u"Failure. Unable to locate tom"_s)};
         QTest::newRow("muted sender, absent target")
             << u"Ann"_s << u"Nobody"_s << true
             << QStringList{whisperLine(
@@ -124,8 +125,9 @@ private slots:
         fixture.state().slot(8).Roster.insert(u"Eve"_s, 1, 7);
 
         SendWhoList(*fixture.fleet, 30, 5, false, QString());
-        QCOMPARE(fixture.world.spoken(), (QStringList{whisperLine(5, 30, u"At Relay1(Plaza), I see: Ann, Cy, Bob, "_s),
-                                                      whisperLine(5, 30, u"At Relay7(), I see: Ann, "_s)}));
+        QCOMPARE(fixture.world.spoken(),
+                 (QStringList{whisperLine(5, 30, u"At Relay1(Plaza), I see: Ann, Cy, Bob, "_s),
+                              whisperLine(5, 30, u"At Relay7(), I see: Ann, "_s)}));
 
         fixture.world.journal.clear();
         SendWhoList(*fixture.fleet, 30, 5, true, u"Zed"_s);

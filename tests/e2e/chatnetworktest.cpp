@@ -10,8 +10,16 @@ namespace {
 SlotSettings slotIn(int slot, int citizen, const QString &password, const QString &bot, const QString &world,
                     const QString &description, quint16 port)
 {
-    return {slot, QString::number(citizen), password, bot, world, QStringLiteral("1N 1W"), QStringLiteral("1"),
-            description, QStringLiteral("127.0.0.1"), QString::number(port)};
+    return {slot,
+            QString::number(citizen),
+            password,
+            bot,
+            world,
+            QStringLiteral("1N 1W"),
+            QStringLiteral("1"),
+            description,
+            QStringLiteral("127.0.0.1"),
+            QString::number(port)};
 }
 
 std::function<bool(const QJsonObject &)> named(const QString &name)
@@ -52,7 +60,8 @@ private slots:
 
     void greetsPeopleAlreadyThere()
     {
-        QVERIFY(m_ann.waitForChat(QStringLiteral("whisper"), QStringLiteral("[Relay1]"), QStringLiteral("Welcome aboard")));
+        QVERIFY(m_ann.waitForChat(QStringLiteral("whisper"), QStringLiteral("[Relay1]"),
+                                  QStringLiteral("Welcome aboard")));
     }
 
     void relaysALineToTheOtherWorld()
@@ -71,19 +80,22 @@ private slots:
     {
         m_cleo.say(QStringLiteral("#help"));
         m_ann.whisper(m_relay1, QStringLiteral("#help"));
-        QVERIFY(m_ann.waitForChat(QStringLiteral("whisper"), QStringLiteral("[Relay1]"),
-                                  QStringLiteral("#status - The bot will report with number of bots running, people "
-                                                 "on the network, who it is following, if it is hidden and who its "
-                                                 "owner is.")));
-        QVERIFY(m_cleo.waitForChat(QStringLiteral("whisper"), QStringLiteral("[Relay2]"),
-                                   QStringLiteral("#whisper_AVATARNAME_MESSAGE - Allows user to whisper directly to "
-                                                  "another person on the network (AVATARNAME is case sensitive, and "
-                                                  "message cannot contain '_')")));
+        QVERIFY(m_ann.waitForChat(
+            QStringLiteral("whisper"), QStringLiteral("[Relay1]"),
+            QStringLiteral("#status - The bot will report with number of bots running, people "
+                           "on the network, who it is following, if it is hidden and who its "
+                           "owner is.")));
+        QVERIFY(m_cleo.waitForChat(
+            QStringLiteral("whisper"), QStringLiteral("[Relay2]"),
+            QStringLiteral("#whisper_AVATARNAME_MESSAGE - Allows user to whisper directly to "
+                           "another person on the network (AVATARNAME is case sensitive, and "
+                           "message cannot contain '_')")));
         QTest::qWait(1500);
         QCOMPARE(helpLines(m_ann).size(), 17);
         QCOMPARE(helpLines(m_cleo).size(), 7);
-        QCOMPARE(helpLines(m_cleo).at(1), QStringLiteral("#who \u2013 Lists all the avatars currently on the network and "
-                                                         "what bot they are at."));
+        QCOMPARE(helpLines(m_cleo).at(1),
+                 QStringLiteral("#who \u2013 Lists all the avatars currently on the network and "
+                                "what bot they are at."));
     }
 
     void whoBotsAndStatus()
@@ -94,13 +106,15 @@ private slots:
         QVERIFY(m_cleo.waitForChat(QStringLiteral("whisper"), QStringLiteral("[Relay2]"),
                                    QStringLiteral("At Relay2(Beta gate), I see: Cleo, ")));
         m_cleo.say(QStringLiteral("#bots"));
-        QVERIFY(m_cleo.waitForChat(QStringLiteral("whisper"), QStringLiteral("[Relay2]"),
-                                   QStringLiteral("Running 2 bots; Relay1(Alpha plaza), Relay2(Beta gate), ")));
+        QVERIFY(
+            m_cleo.waitForChat(QStringLiteral("whisper"), QStringLiteral("[Relay2]"),
+                               QStringLiteral("Running 2 bots; Relay1(Alpha plaza), Relay2(Beta gate), ")));
         m_ann.whisper(m_relay1, QStringLiteral("#status"));
-        QVERIFY(m_ann.waitForChat(QStringLiteral("whisper"), QStringLiteral("[Relay1]"),
-                                  QStringLiteral("Ann, currently running 2 bots, with 1 people on the network, "
-                                                 "currently following no one, bot is currently not hidden from the "
-                                                 "network, my owner is 1001.")));
+        QVERIFY(m_ann.waitForChat(
+            QStringLiteral("whisper"), QStringLiteral("[Relay1]"),
+            QStringLiteral("Ann, currently running 2 bots, with 1 people on the network, "
+                           "currently following no one, bot is currently not hidden from the "
+                           "network, my owner is 1001.")));
         // Cleo does not own slot 2: no reply at all.
         m_cleo.say(QStringLiteral("#status"));
         const auto statusReply = [](const QJsonObject &e) {
@@ -122,17 +136,19 @@ private slots:
     void peerFleetAnswersWho()
     {
         const quint16 port = m_universe->port();
-        TestFleet peers({slotIn(1, 1005, QStringLiteral("eve-priv"), QStringLiteral("PeerBot"), QStringLiteral("Alpha"),
-                                QStringLiteral("Alpha corner"), port)},
+        TestFleet peers({slotIn(1, 1005, QStringLiteral("eve-priv"), QStringLiteral("PeerBot"),
+                                QStringLiteral("Alpha"), QStringLiteral("Alpha corner"), port)},
                         {QStringLiteral("--login"), QStringLiteral("1")});
         QVERIFY(peers.program().waitForLine(QStringLiteral("status: slot 1 ONLINE")));
-        QVERIFY(!m_ann.waitForEvent(QStringLiteral("avatar_add"), named(QStringLiteral("[PeerBot]"))).isEmpty());
+        QVERIFY(
+            !m_ann.waitForEvent(QStringLiteral("avatar_add"), named(QStringLiteral("[PeerBot]"))).isEmpty());
         // Both bots ask each other at the next pump ticks.
         QTest::qWait(2500);
         m_cleo.say(QStringLiteral("#who"));
         const QJsonObject report = m_cleo.waitForEvent(QStringLiteral("chat"), [](const QJsonObject &e) {
-            return e.value(QStringLiteral("text")).toString().startsWith(
-                QStringLiteral("[PeerBot]:       At PeerBot(Alpha corner), I see: "));
+            return e.value(QStringLiteral("text"))
+                .toString()
+                .startsWith(QStringLiteral("[PeerBot]:       At PeerBot(Alpha corner), I see: "));
         });
         QVERIFY2(!report.isEmpty(), "the peer fleet's report did not reach Cleo");
         QCOMPARE(report.value(QStringLiteral("name")).toString(), QStringLiteral("[Relay2]"));
@@ -147,11 +163,13 @@ private slots:
                                   QStringLiteral("Successfully muted Cleo")));
         m_cleo.say(QStringLiteral("nobody hears this"));
         m_cleo.say(QStringLiteral("#whisper_Ann_nor this"));
-        QVERIFY(m_cleo.waitForChat(QStringLiteral("whisper"), QStringLiteral("[Relay2]"),
-                                   QStringLiteral("Sorry, but you have been muted from the network and cannot send "
-                                                  "whispers.")));
+        QVERIFY(m_cleo.waitForChat(
+            QStringLiteral("whisper"), QStringLiteral("[Relay2]"),
+            QStringLiteral("Sorry, but you have been muted from the network and cannot send "
+                           "whispers.")));
         QTest::qWait(1500);
-        for (const QString &text : m_ann.chatTexts(QStringLiteral("say")) + m_ann.chatTexts(QStringLiteral("whisper")))
+        for (const QString &text :
+             m_ann.chatTexts(QStringLiteral("say")) + m_ann.chatTexts(QStringLiteral("whisper")))
             QVERIFY2(!text.contains(QStringLiteral("this")), qPrintable(text));
         QFile muteList(m_fleet->dataPath() + QStringLiteral("/MuteList.txt"));
         QVERIFY(muteList.open(QIODevice::ReadOnly));
@@ -169,8 +187,8 @@ private:
     {
         QStringList lines;
         for (const QString &text : person.chatTexts(QStringLiteral("whisper")))
-            if (text == QStringLiteral("List of commands:") || text.startsWith(u'#')
-                || text == QStringLiteral("List of commands specific to owner only:"))
+            if (text == QStringLiteral("List of commands:") || text.startsWith(u'#') ||
+                text == QStringLiteral("List of commands specific to owner only:"))
                 lines << text;
         return lines;
     }

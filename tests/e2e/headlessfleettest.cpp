@@ -8,8 +8,16 @@ namespace {
 SlotSettings slotIn(int slot, int citizen, const QString &password, const QString &bot, const QString &world,
                     quint16 port)
 {
-    return {slot, QString::number(citizen), password, bot, world, QStringLiteral("1N 1W"), QStringLiteral("1"),
-            QStringLiteral("Near %1").arg(world), QStringLiteral("127.0.0.1"), QString::number(port)};
+    return {slot,
+            QString::number(citizen),
+            password,
+            bot,
+            world,
+            QStringLiteral("1N 1W"),
+            QStringLiteral("1"),
+            QStringLiteral("Near %1").arg(world),
+            QStringLiteral("127.0.0.1"),
+            QString::number(port)};
 }
 } // namespace
 
@@ -27,25 +35,30 @@ private slots:
         QVERIFY(alpha.join(universe.port(), 1003, QStringLiteral("cleo-pw"), QStringLiteral("Alpha")));
         QVERIFY(beta.join(universe.port(), 1004, QStringLiteral("dan-pw"), QStringLiteral("Beta")));
 
-        TestFleet fleet({slotIn(1, 1001, QStringLiteral("ann-priv"), QStringLiteral("Relay1"), QStringLiteral("Alpha"),
-                                universe.port()),
-                         slotIn(3, 1002, QStringLiteral("bob-priv"), QStringLiteral("Relay3"), QStringLiteral("Beta"),
-                                universe.port())},
+        TestFleet fleet({slotIn(1, 1001, QStringLiteral("ann-priv"), QStringLiteral("Relay1"),
+                                QStringLiteral("Alpha"), universe.port()),
+                         slotIn(3, 1002, QStringLiteral("bob-priv"), QStringLiteral("Relay3"),
+                                QStringLiteral("Beta"), universe.port())},
                         {QStringLiteral("--login"), QStringLiteral("all")});
         QVERIFY(fleet.program().waitForLine(QStringLiteral("status: slot 1 ONLINE")));
         QVERIFY(fleet.program().waitForLine(QStringLiteral("status: slot 3 ONLINE")));
 
         const auto named = [](const QString &name) {
-            return [name](const QJsonObject &e) { return e.value(QStringLiteral("name")).toString() == name; };
+            return
+                [name](const QJsonObject &e) { return e.value(QStringLiteral("name")).toString() == name; };
         };
-        QJsonObject arrived = alpha.waitForEvent(QStringLiteral("avatar_add"), named(QStringLiteral("[Relay1]")));
+        QJsonObject arrived =
+            alpha.waitForEvent(QStringLiteral("avatar_add"), named(QStringLiteral("[Relay1]")));
         QCOMPARE(arrived.value(QStringLiteral("privilege")).toInt(), 1001);
-        QVERIFY(!beta.waitForEvent(QStringLiteral("avatar_add"), named(QStringLiteral("[Relay3]"))).isEmpty());
+        QVERIFY(
+            !beta.waitForEvent(QStringLiteral("avatar_add"), named(QStringLiteral("[Relay3]"))).isEmpty());
         // Each bot stands in its own world only.
-        QVERIFY(alpha.waitForEvent(QStringLiteral("avatar_add"), named(QStringLiteral("[Relay3]")), 300).isEmpty());
+        QVERIFY(alpha.waitForEvent(QStringLiteral("avatar_add"), named(QStringLiteral("[Relay3]")), 300)
+                    .isEmpty());
 
         QCOMPARE(fleet.program().terminate(), 0);
-        QVERIFY(!alpha.waitForEvent(QStringLiteral("avatar_delete"), named(QStringLiteral("[Relay1]"))).isEmpty());
+        QVERIFY(!alpha.waitForEvent(QStringLiteral("avatar_delete"), named(QStringLiteral("[Relay1]")))
+                     .isEmpty());
     }
 
     void badOptionsAndUnreachableUniverse()
@@ -56,8 +69,9 @@ private slots:
 
         // A universe that is not there: the login fails with a message and
         // the program goes on running.
-        TestFleet unreachable({slotIn(2, 1001, QStringLiteral("x"), QStringLiteral("R"), QStringLiteral("Alpha"), 1)},
-                              {QStringLiteral("--login"), QStringLiteral("2")});
+        TestFleet unreachable(
+            {slotIn(2, 1001, QStringLiteral("x"), QStringLiteral("R"), QStringLiteral("Alpha"), 1)},
+            {QStringLiteral("--login"), QStringLiteral("2")});
         QVERIFY(unreachable.program().waitForLine(QStringLiteral("message: Login failed. Error: 10")));
         QCOMPARE(unreachable.program().process().state(), QProcess::Running);
         QCOMPARE(unreachable.program().terminate(), 0);

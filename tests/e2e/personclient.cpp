@@ -10,8 +10,8 @@ bool PersonClient::join(quint16 port, int citizen, const QString &password, cons
 {
     connect(&m_socket, &QTcpSocket::readyRead, this, &PersonClient::readLines);
     m_socket.connectToHost(QHostAddress::LocalHost, port);
-    const QJsonObject welcome =
-        waitForEvent(QStringLiteral("welcome"), [](const QJsonObject &) { return true; }, 5000);
+    const QJsonObject welcome = waitForEvent(
+        QStringLiteral("welcome"), [](const QJsonObject &) { return true; }, 5000);
     if (welcome.isEmpty())
         return false;
     const QByteArray nonce = welcome.value(QStringLiteral("nonce")).toString().toLatin1();
@@ -29,26 +29,31 @@ bool PersonClient::join(quint16 port, int citizen, const QString &password, cons
         return false;
     m_session = entered.value(QStringLiteral("session")).toInt();
     const QJsonObject state = request({{QStringLiteral("op"), QStringLiteral("state")},
-                                       {QStringLiteral("x"), 0}, {QStringLiteral("y"), 0},
-                                       {QStringLiteral("z"), 0}, {QStringLiteral("yaw"), 0},
+                                       {QStringLiteral("x"), 0},
+                                       {QStringLiteral("y"), 0},
+                                       {QStringLiteral("z"), 0},
+                                       {QStringLiteral("yaw"), 0},
                                        {QStringLiteral("av"), 1}});
     return state.value(QStringLiteral("rc")).toInt(-1) == 0;
 }
 
 void PersonClient::say(const QString &text)
 {
-    send({{QStringLiteral("op"), QStringLiteral("say")}, {QStringLiteral("id"), m_nextId++},
+    send({{QStringLiteral("op"), QStringLiteral("say")},
+          {QStringLiteral("id"), m_nextId++},
           {QStringLiteral("text"), text}});
 }
 
 void PersonClient::whisper(qint32 session, const QString &text)
 {
-    send({{QStringLiteral("op"), QStringLiteral("whisper")}, {QStringLiteral("id"), m_nextId++},
-          {QStringLiteral("session"), session}, {QStringLiteral("text"), text}});
+    send({{QStringLiteral("op"), QStringLiteral("whisper")},
+          {QStringLiteral("id"), m_nextId++},
+          {QStringLiteral("session"), session},
+          {QStringLiteral("text"), text}});
 }
 
-QJsonObject PersonClient::waitForEvent(const QString &ev, const std::function<bool(const QJsonObject &)> &test,
-                                       int timeoutMs)
+QJsonObject PersonClient::waitForEvent(const QString &ev,
+                                       const std::function<bool(const QJsonObject &)> &test, int timeoutMs)
 {
     QJsonObject found;
     const auto check = [&] {
@@ -68,21 +73,22 @@ QStringList PersonClient::chatTexts(const QString &type) const
 {
     QStringList texts;
     for (const QJsonObject &event : m_events)
-        if (event.value(QStringLiteral("ev")).toString() == QStringLiteral("chat")
-            && event.value(QStringLiteral("type")).toString() == type)
+        if (event.value(QStringLiteral("ev")).toString() == QStringLiteral("chat") &&
+            event.value(QStringLiteral("type")).toString() == type)
             texts << event.value(QStringLiteral("text")).toString();
     return texts;
 }
 
 bool PersonClient::waitForChat(const QString &type, const QString &name, const QString &text, int timeoutMs)
 {
-    return !waitForEvent(QStringLiteral("chat"),
-                         [&](const QJsonObject &e) {
-                             return e.value(QStringLiteral("type")).toString() == type
-                                    && e.value(QStringLiteral("name")).toString() == name
-                                    && e.value(QStringLiteral("text")).toString() == text;
-                         },
-                         timeoutMs)
+    return !waitForEvent(
+                QStringLiteral("chat"),
+                [&](const QJsonObject &e) {
+                    return e.value(QStringLiteral("type")).toString() == type &&
+                           e.value(QStringLiteral("name")).toString() == name &&
+                           e.value(QStringLiteral("text")).toString() == text;
+                },
+                timeoutMs)
                 .isEmpty();
 }
 

@@ -66,9 +66,10 @@ TestUniverse::TestUniverse(const QByteArray &configJson)
     if (file.open(QIODevice::WriteOnly))
         file.write(configJson);
     file.close();
-    m_program = std::make_unique<RunningProgram>(
-        QStringLiteral(TEVO_UNIVERSE_BIN),
-        QStringList{QStringLiteral("--config"), path, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+    m_program = std::make_unique<RunningProgram>(QStringLiteral(TEVO_UNIVERSE_BIN),
+                                                 QStringList{QStringLiteral("--config"), path,
+                                                             QStringLiteral("--listen"),
+                                                             QStringLiteral("127.0.0.1:0")});
     const QString line = m_program->lineStartingWith(QStringLiteral("tevo-universe: listening on "));
     m_port = quint16(line.section(u':', -1).toUInt());
 }

@@ -30,7 +30,8 @@ private slots:
         QCOMPARE(roster.remove(QStringLiteral("C")), 3); // the free tail is given back
         QCOMPARE(roster.insert(QStringLiteral("E"), 5, 15), 2);
         QCOMPARE(roster.insert(QStringLiteral("F"), 6, 16), 3);
-        QCOMPARE(listing(roster), (QStringList{QStringLiteral("1:A"), QStringLiteral("2:E"), QStringLiteral("3:F")}));
+        QCOMPARE(listing(roster),
+                 (QStringList{QStringLiteral("1:A"), QStringLiteral("2:E"), QStringLiteral("3:F")}));
         QVERIFY(!roster.containsSession(12));
         QVERIFY(roster.containsSession(15));
         QCOMPARE(roster.find(QStringLiteral("E"))->CitizenNumber, 5);

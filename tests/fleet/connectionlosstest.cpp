@@ -41,7 +41,8 @@ private slots:
         f.fleet->Form_Load();
         f.loginSlot(5);
         f.raise(5, WorldEvent::UniverseConnectionLost);
-        QCOMPARE(f.notifier.messages, QStringList{QStringLiteral("Slot number 5 has lot connection to universe.")});
+        QCOMPARE(f.notifier.messages,
+                 QStringList{QStringLiteral("Slot number 5 has lot connection to universe.")});
         QCOMPARE(f.state().Details.cell(5, DetailColumn::Status), QStringLiteral("OFFLINE"));
     }
 

@@ -32,22 +32,28 @@ private slots:
         const QStringList expected = {
             QStringLiteral("2 CreateSession(universe.test, 6670)"),
             QStringLiteral("2 CreateSession(universe.test, 6670)"),
-            QStringLiteral("2 EnableEvent(6)"), QStringLiteral("2 EnableEvent(0)"),
-            QStringLiteral("2 EnableEvent(2)"), QStringLiteral("2 EnableEvent(1)"),
-            QStringLiteral("2 EnableEvent(10)"), QStringLiteral("2 EnableEvent(13)"),
+            QStringLiteral("2 EnableEvent(6)"),
+            QStringLiteral("2 EnableEvent(0)"),
+            QStringLiteral("2 EnableEvent(2)"),
+            QStringLiteral("2 EnableEvent(1)"),
+            QStringLiteral("2 EnableEvent(10)"),
+            QStringLiteral("2 EnableEvent(13)"),
             QStringLiteral("2 EnableEvent(29)"),
             QStringLiteral("2 SetIntAttribute(2, 1002)"),
             QStringLiteral("2 SetStringAttribute(3, pw2)"),
             QStringLiteral("2 SetStringAttribute(6, Bot2)"),
             QStringLiteral("2 SetStringAttribute(0, Bot2)"),
-            QStringLiteral("2 UniverseLogin()"), QStringLiteral("2 UniverseLogin()"),
-            QStringLiteral("2 EnterWorld(World2)"), QStringLiteral("2 EnterWorld(World2)"),
+            QStringLiteral("2 UniverseLogin()"),
+            QStringLiteral("2 UniverseLogin()"),
+            QStringLiteral("2 EnterWorld(World2)"),
+            QStringLiteral("2 EnterWorld(World2)"),
             QStringLiteral("2 SetIntAttribute(198, 2250)"),
             QStringLiteral("2 SetIntAttribute(199, 500)"),
             QStringLiteral("2 SetIntAttribute(200, 1500)"),
             QStringLiteral("2 SetIntAttribute(201, 9000)"),
             QStringLiteral("2 SetIntAttribute(203, 3)"),
-            QStringLiteral("2 UpdateState()"), QStringLiteral("2 UpdateState()"),
+            QStringLiteral("2 UpdateState()"),
+            QStringLiteral("2 UpdateState()"),
         };
         QCOMPARE(describe(f.sdk(2).calls()), expected);
         QCOMPARE(f.state().Details.cell(2, DetailColumn::Status), QStringLiteral("ONLINE"));
@@ -126,10 +132,12 @@ private slots:
         QTest::newRow("empty avatar") << int(DetailColumn::AvatarNumber) << QString() << empty;
         QTest::newRow("citizen a word")
             << int(DetailColumn::CitizenNumber) << QStringLiteral("abc")
-            << QStringLiteral("Login failed. Citizen Number must be a number from -2147483648 to 2147483647.");
+            << QStringLiteral(
+                   "Login failed. Citizen Number must be a number from -2147483648 to 2147483647.");
         QTest::newRow("citizen too large")
             << int(DetailColumn::CitizenNumber) << QStringLiteral("99999999999")
-            << QStringLiteral("Login failed. Citizen Number must be a number from -2147483648 to 2147483647.");
+            << QStringLiteral(
+                   "Login failed. Citizen Number must be a number from -2147483648 to 2147483647.");
         QTest::newRow("port a word")
             << int(DetailColumn::Port) << QStringLiteral("http")
             << QStringLiteral("Login failed. Port must be a number from -2147483648 to 2147483647.");
@@ -228,8 +236,7 @@ private slots:
         f.fleet->Form_Load();
         f.fleet->SelectSlot(49);
         QList<int> shown;
-        connect(&f.fleet->panel(), &SlotPanel::shown, this,
-                [&] { shown << f.fleet->panel().slotNumber(); });
+        connect(&f.fleet->panel(), &SlotPanel::shown, this, [&] { shown << f.fleet->panel().slotNumber(); });
         f.fleet->SelectSlot(3);
         QCOMPARE(shown, (QList<int>{50, 1, 2, 3}));
         f.fleet->cmdPrevious_Click();

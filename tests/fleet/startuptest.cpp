@@ -1,5 +1,5 @@
-#include "fleetfixture.h"
 #include "fleet/sloteventhandler.h"
+#include "fleetfixture.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
 

@@ -203,7 +203,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("relayed");
         QTest::newRow("recorded") << 5 << 12 << u"Carol:      hi"_s << u"Carol:            hi"_s;
-        QTest::newRow("not recorded there") << 6 << 12 << u"Carol:      hi"_s << u"[Peer]:      Carol:      hi"_s;
+        QTest::newRow("not recorded there")
+            << 6 << 12 << u"Carol:      hi"_s << u"[Peer]:      Carol:      hi"_s;
         QTest::newRow("other session") << 5 << 13 << u"Carol:      hi"_s << u"[Peer]:      Carol:      hi"_s;
         // A peer's relayed emote has no name in it: kept under the peer's name.
         QTest::newRow("no colon") << 5 << 12 << u"Carol waves"_s << u"[Peer]:      Carol waves"_s;

@@ -66,8 +66,9 @@ private slots:
         QTest::newRow("line breaks flattened") << u"B\nob"_s << u"one\r\ntwo\rthree"_s << false
                                                << QByteArray("3/7/24\t2:05:09 PM\tB ob:\tone  two three\r\n");
         // In the system's character set: "?" where it lacks the character.
-        QTest::newRow("beyond ASCII") << u"Bob"_s << u"snow \u2603"_s << false
-                                      << "3/7/24\t2:05:09 PM\tBob:\tsnow " + AnsiText::encode(u"\u2603"_s) + "\r\n";
+        QTest::newRow("beyond ASCII")
+            << u"Bob"_s << u"snow \u2603"_s << false
+            << "3/7/24\t2:05:09 PM\tBob:\tsnow " + AnsiText::encode(u"\u2603"_s) + "\r\n";
     }
     void writesLinesByteForByte()
     {

@@ -1,5 +1,5 @@
-#include "testregistry.h"
 #include "relay/commandline.h"
+#include "testregistry.h"
 
 #include <QTest>
 
@@ -18,7 +18,9 @@ private slots:
         QTest::addColumn<QString>("second");
 
         const auto row = [](const char *name, const QString &text, const QString &word, const QString &first,
-                            const QString &second) { QTest::newRow(name) << text << word << first << second; };
+                            const QString &second) {
+            QTest::newRow(name) << text << word << first << second;
+        };
         row("whisper keeps underscores", u"#whisper_Ann_see you at the_fountain"_s, u"whisper"_s, u"Ann"_s,
             u"see you at the_fountain"_s);
         row("whisper hi_there", u"#whisper_Ann_hi_there"_s, u"whisper"_s, u"Ann"_s, u"hi_there"_s);

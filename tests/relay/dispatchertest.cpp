@@ -80,21 +80,21 @@ private slots:
     {
         QTest::addColumn<QString>("speaker");
         QTest::addColumn<QString>("text");
-        const QStringList ownerCommands{u"#follow_Bob"_s, u"#stop"_s,     u"#mute_Bob"_s,   u"#unmute_Bob"_s,
-                                        u"#login_5"_s,    u"#logout_5"_s, u"#hide"_s,       u"#unhide"_s,
+        const QStringList ownerCommands{u"#follow_Bob"_s, u"#stop"_s,     u"#mute_Bob"_s, u"#unmute_Bob"_s,
+                                        u"#login_5"_s,    u"#logout_5"_s, u"#hide"_s,     u"#unhide"_s,
                                         u"#status"_s,     u"#mute_me"_s,  u"#logout_3"_s};
         for (const QString &command : ownerCommands) {
             QTest::addRow("non-owner %s", qPrintable(command)) << u"Bob"_s << command;
             QTest::addRow("owner near another bot %s", qPrintable(command)) << u"Cat"_s << command;
             QTest::addRow("owner in other letter case %s", qPrintable(command)) << u"ann"_s << command;
         }
-        const QStringList incomplete{u"#follow"_s, u"#follow_"_s, u"#mute_"_s,        u"#unmute"_s,
-                                     u"#login"_s,  u"#logout_"_s, u"#whisper_Bob"_s,  u"#whisper_Bob_"_s,
-                                     u"#whisper__hi"_s};
+        const QStringList incomplete{u"#follow"_s,      u"#follow_"_s,      u"#mute_"_s,
+                                     u"#unmute"_s,      u"#login"_s,        u"#logout_"_s,
+                                     u"#whisper_Bob"_s, u"#whisper_Bob_"_s, u"#whisper__hi"_s};
         for (const QString &command : incomplete)
             QTest::addRow("owner %s", qPrintable(command)) << u"Ann"_s << command;
-        const QStringList unknown{u"#"_s,    u"#_x"_s,    u"#Help"_s,  u"# who"_s,
-                                  u"#Who"_s, u"#WHO"_s,   u"#hello"_s, u"#stop!"_s};
+        const QStringList unknown{u"#"_s,    u"#_x"_s,  u"#Help"_s,  u"# who"_s,
+                                  u"#Who"_s, u"#WHO"_s, u"#hello"_s, u"#stop!"_s};
         for (const QString &command : unknown)
             QTest::addRow("unknown %s", qPrintable(command)) << u"Ann"_s << command;
         QTest::newRow("peer question without bracket") << u"Bob"_s << u"#AreYouAStandardTeVoPhoneBot?"_s;
@@ -120,39 +120,45 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QStringList>("whispers");
         const auto ann = [](const QString &text) { return whisperLine(Hearing, 11, text); };
-        QTest::newRow("owner") << u"Bob"_s << QStringList{u"#owner"_s} << QStringList{whisperLine(3, 12, u"My owner is 1003"_s)};
+        QTest::newRow("owner") << u"Bob"_s << QStringList{u"#owner"_s}
+                               << QStringList{whisperLine(3, 12, u"My owner is 1003"_s)};
         QTest::newRow("owner with argument") << u"Zed"_s << QStringList{u"#owner_x_y"_s}
                                              << QStringList{whisperLine(3, 99, u"My owner is 1003"_s)};
         QTest::newRow("version")
             << u"Bob"_s << QStringList{u"#version"_s}
-            << QStringList{whisperLine(3, 12, u"I am an TeVo PhoneBot, version 2.5.1. Made by the TeVo PhoneBot project."_s)};
-        QTest::newRow("ppw") << u"Bob"_s << QStringList{u"#ppw"_s} << QStringList{whisperLine(3, 12, u"77"_s)};
-        QTest::newRow("ppw not in view") << u"Cat"_s << QStringList{u"#ppw"_s}
-                                         << QStringList{whisperLine(3, 13, u"0"_s)};
+            << QStringList{whisperLine(
+                   3, 12, u"I am an TeVo PhoneBot, version 2.5.1. Made by the TeVo PhoneBot project."_s)};
+        QTest::newRow("ppw") << u"Bob"_s << QStringList{u"#ppw"_s}
+                             << QStringList{whisperLine(3, 12, u"77"_s)};
+        QTest::newRow("ppw not in view")
+            << u"Cat"_s << QStringList{u"#ppw"_s} << QStringList{whisperLine(3, 13, u"0"_s)};
         QTest::newRow("hide twice") << u"Ann"_s << QStringList{u"#hide"_s, u"#hide"_s}
                                     << QStringList{ann(u"Bot hidden from network"_s),
                                                    ann(u"Failure. Bot is already hidden from network"_s)};
-        QTest::newRow("unhide not hidden") << u"Ann"_s << QStringList{u"#unhide"_s}
-                                           << QStringList{ann(u"Failure. Bot was never hidden from network"_s)};
+        QTest::newRow("unhide not hidden")
+            << u"Ann"_s << QStringList{u"#unhide"_s}
+            << QStringList{ann(u"Failure. Bot was never hidden from network"_s)};
         QTest::newRow("hide then unhide")
             << u"Ann"_s << QStringList{u"#hide"_s, u"#unhide"_s, u"#unhide"_s}
             << QStringList{ann(u"Bot hidden from network"_s), ann(u"Bot no longer hidden from network"_s),
                            ann(u"Failure. Bot was never hidden from network"_s)};
-        QTest::newRow("stop without target") << u"Ann"_s << QStringList{u"#stop"_s}
-                                             << QStringList{ann(u"No longer following "_s)};
+        QTest::newRow("stop without target")
+            << u"Ann"_s << QStringList{u"#stop"_s} << QStringList{ann(u"No longer following "_s)};
         QTest::newRow("follow then stop twice")
             << u"Ann"_s << QStringList{u"#follow_Bob"_s, u"#stop"_s, u"#stop"_s}
             << QStringList{ann(u"Following Bob"_s), ann(u"No longer following Bob"_s),
                            ann(u"No longer following "_s)};
-        QTest::newRow("follow me") << u"Ann"_s << QStringList{u"#follow_me"_s} << QStringList{ann(u"Following Ann"_s)};
+        QTest::newRow("follow me") << u"Ann"_s << QStringList{u"#follow_me"_s}
+                                   << QStringList{ann(u"Following Ann"_s)};
         QTest::newRow("mute takes the first name")
             << u"Ann"_s << QStringList{u"#mute_John_Doe"_s} << QStringList{ann(u"Successfully muted John"_s)};
         QTest::newRow("whisper keeps underscores")
             << u"Ann"_s << QStringList{u"#whisper_Cat_hi_there"_s}
             << QStringList{whisperLine(5, 13, u"Ann:       hi_there"_s)};
-        QTest::newRow("peer who") << u"Bob"_s << QStringList{u"#w_Ann"_s}
-                                  << QStringList{whisperLine(3, 12, u"#whisper_Ann_At Bot3(Place3), I see: Ann, Bob, "_s),
-                                                 whisperLine(3, 12, u"#whisper_Ann_At Bot5(Place5), I see: Cat, "_s)};
+        QTest::newRow("peer who")
+            << u"Bob"_s << QStringList{u"#w_Ann"_s}
+            << QStringList{whisperLine(3, 12, u"#whisper_Ann_At Bot3(Place3), I see: Ann, Bob, "_s),
+                           whisperLine(3, 12, u"#whisper_Ann_At Bot5(Place5), I see: Cat, "_s)};
         QTest::newRow("peer who without name")
             << u"Bob"_s << QStringList{u"#w"_s}
             << QStringList{whisperLine(3, 12, u"#whisper__At Bot3(Place3), I see: Ann, Bob, "_s),
@@ -210,10 +216,10 @@ private slots:
         DispatchFixture f;
         f.fixture.state().slot(9).Peers.add(u"[Peer]"_s, 33);
         f.say(u"Ann"_s, u"#who"_s);
-        QCOMPARE(f.fixture.world.spoken(),
-                 (QStringList{whisperLine(3, 11, u"At Bot3(Place3), I see: Ann, Bob, "_s),
-                              whisperLine(3, 11, u"At Bot5(Place5), I see: Cat, "_s),
-                              u"9:Whisper:33:#w_Ann"_s}));
+        QCOMPARE(
+            f.fixture.world.spoken(),
+            (QStringList{whisperLine(3, 11, u"At Bot3(Place3), I see: Ann, Bob, "_s),
+                         whisperLine(3, 11, u"At Bot5(Place5), I see: Cat, "_s), u"9:Whisper:33:#w_Ann"_s}));
     }
 
     void peerQuestionRecordsBracketedSpeaker()

@@ -41,12 +41,14 @@ const QStringList PublicHelp{
     u"#version \u2013 Responds with the bot's version"_s,
     u"#bots \u2013 Responds with a list of all the bots on the network"_s,
     u"#ppw \u2013 Responds with the CitNumber of the user's privilege"_s,
-    u"#whisper_AVATARNAME_MESSAGE - Allows user to whisper directly to another person on the network (AVATARNAME is "
+    u"#whisper_AVATARNAME_MESSAGE - Allows user to whisper directly to another person on the network "
+    u"(AVATARNAME is "
     u"case sensitive, and message cannot contain '_')"_s,
 };
 const QStringList OwnerHelp{
     u"List of commands specific to owner only:"_s,
-    u"#follow_AVATARNAME - Bot begins to follow AVATARNAME. (If target should teleport, they have 10 seconds before "
+    u"#follow_AVATARNAME - Bot begins to follow AVATARNAME. (If target should teleport, they have 10 seconds "
+    u"before "
     u"the bot goes back to its original location.)"_s,
     u"#stop - Bot stops following and stays in the current location it is in"_s,
     u"#mute_AVATARNAME - Adds the target to the Mute List. If on the Mute List, that user's chat will not be "
@@ -54,10 +56,12 @@ const QStringList OwnerHelp{
     u"#unmute_AVATARNAME - Removes target from the Mute List"_s,
     u"#login_SLOTNUMBER - Allows owner to login bots from in-world"_s,
     u"#logout_SLOTNUMBER - Allows for owner to logout bots from in-world"_s,
-    u"#hide - Hides the bot from the network and does not broadcast chat spoken in its range, but broadcasts chat "
+    u"#hide - Hides the bot from the network and does not broadcast chat spoken in its range, but broadcasts "
+    u"chat "
     u"from other bots"_s,
     u"#unhide - The bot is no longer hidden from the network and all messages will be broadcasted both ways"_s,
-    u"#status - The bot will report with number of bots running, people on the network, who it is following, if it "
+    u"#status - The bot will report with number of bots running, people on the network, who it is following, "
+    u"if it "
     u"is hidden and who its owner is."_s,
 };
 } // namespace
@@ -104,7 +108,8 @@ private slots:
             const QByteArray line =
                 requestLine(u"whisper"_s, 1, {{u"session"_s, 3}, {u"text"_s, texts.at(i)}});
             QCOMPARE(line.contains("\xE2\x80\x93"), dash);
-            QCOMPARE(QJsonDocument::fromJson(line.trimmed()).object().value(u"text"_s).toString(), texts.at(i));
+            QCOMPARE(QJsonDocument::fromJson(line.trimmed()).object().value(u"text"_s).toString(),
+                     texts.at(i));
         }
         QVERIFY(texts.at(1).startsWith(u"#who \u2013 Lists"_s));
         QVERIFY(texts.at(6).startsWith(u"#whisper_AVATARNAME_MESSAGE - Allows"_s));
@@ -116,17 +121,18 @@ private slots:
         QTest::addColumn<bool>("hidden");
         QTest::addColumn<QString>("citizen");
         QTest::addColumn<QString>("text");
-        QTest::newRow("example") << false << false << u"1234"_s
-                                 << u"Ann, currently running 4 bots, with 5 people on the network, currently following "
-                                    u"no one, bot is currently not hidden from the network, my owner is 1234."_s;
-        QTest::newRow("following and hidden")
-            << true << true << u"1234"_s
-            << u"Ann, currently running 4 bots, with 5 people on the network, currently following Bob, bot is "
-               u"currently hidden from the network, my owner is 1234."_s;
-        QTest::newRow("empty citizen number")
-            << false << false << QString()
-            << u"Ann, currently running 4 bots, with 5 people on the network, currently following no one, bot is "
-               u"currently not hidden from the network, my owner is ."_s;
+        QTest::newRow("example")
+            << false << false << u"1234"_s
+            << u"Ann, currently running 4 bots, with 5 people on the network, currently following "
+               u"no one, bot is currently not hidden from the network, my owner is 1234."_s;
+        QTest::newRow("following and hidden") << true << true << u"1234"_s
+                                              << u"Ann, currently running 4 bots, with 5 people on the "
+                                                 u"network, currently following Bob, bot is "
+                                                 u"currently hidden from the network, my owner is 1234."_s;
+        QTest::newRow("empty citizen number") << false << false << QString()
+                                              << u"Ann, currently running 4 bots, with 5 people on the "
+                                                 u"network, currently following no one, bot is "
+                                                 u"currently not hidden from the network, my owner is ."_s;
     }
     void status()
     {
@@ -187,7 +193,8 @@ private slots:
     {
         QTest::addColumn<bool>("withBots");
         QTest::addColumn<QString>("text");
-        QTest::newRow("two visible, one hidden, one offline") << true << u"Running 2 bots; Relay1(Plaza), Relay2(Gate), "_s;
+        QTest::newRow("two visible, one hidden, one offline")
+            << true << u"Running 2 bots; Relay1(Plaza), Relay2(Gate), "_s;
         QTest::newRow("none online") << false << u"Running 0 bots; "_s;
     }
     void botList()
@@ -253,7 +260,7 @@ private slots:
     void counts()
     {
         FleetFixture fixture;
-        fixture.state().slot(3).SlotHidden = true;  // offline and hidden still counts
+        fixture.state().slot(3).SlotHidden = true; // offline and hidden still counts
         fixture.state().slot(50).SlotHidden = true;
         QCOMPARE(CountHiddenSlots(fixture.state()), 2);
         fixture.state().slot(3).Roster.insert(u"A"_s, 1, 1);

@@ -56,21 +56,22 @@ private slots:
             << QStringList{u"Successfully muted Ann"_s, u"Succesfully unmuted Ann"_s} << QStringList{u"X"_s};
         QTest::newRow("Me is a name") << QStringList{} << QStringList{u"#mute_Me"_s}
                                       << QStringList{u"Successfully muted Me"_s} << QStringList{u"Me"_s};
-        QTest::newRow("letter case differs") << QStringList{u"Bob"_s} << QStringList{u"#unmute_bob"_s}
-                                             << QStringList{u"Failure. Unable to locate bob"_s}
-                                             << QStringList{u"Bob"_s};
+        QTest::newRow("letter case differs")
+            << QStringList{u"Bob"_s} << QStringList{u"#unmute_bob"_s}
+            << QStringList{u"Failure. Unable to locate bob"_s} << QStringList{u"Bob"_s};
         QTest::newRow("duplicate takes a second entry, unmute removes one")
             << QStringList{u"Bob"_s} << QStringList{u"#mute_Bob"_s, u"#unmute_Bob"_s}
-            << QStringList{u"Successfully muted Bob"_s, u"Succesfully unmuted Bob"_s} << QStringList{u"Bob"_s};
+            << QStringList{u"Successfully muted Bob"_s, u"Succesfully unmuted Bob"_s}
+            << QStringList{u"Bob"_s};
         QTest::newRow("unmute closes the gap")
             << QStringList{u"A"_s, u"B"_s, u"C"_s} << QStringList{u"#unmute_B"_s}
             << QStringList{u"Succesfully unmuted B"_s} << QStringList{u"A"_s, u"C"_s};
         QTest::newRow("unmute of an absent name")
             << QStringList{u"A"_s} << QStringList{u"#unmute_Zed"_s}
             << QStringList{u"Failure. Unable to locate Zed"_s} << QStringList{u"A"_s};
-        QTest::newRow("name with spaces kept") << QStringList{} << QStringList{u"#mute_ Sp ace "_s}
-                                               << QStringList{u"Successfully muted  Sp ace "_s}
-                                               << QStringList{u" Sp ace "_s};
+        QTest::newRow("name with spaces kept")
+            << QStringList{} << QStringList{u"#mute_ Sp ace "_s}
+            << QStringList{u"Successfully muted  Sp ace "_s} << QStringList{u" Sp ace "_s};
     }
     void commands()
     {
@@ -92,13 +93,14 @@ private slots:
         for (const QString &reply : replies)
             expected << u"2:Whisper:8:"_s + reply;
         QCOMPARE(fixture.world.spoken(), expected);
-        QCOMPARE(entries(fixture.state().Mutes, MuteList::Capacity),
-                 entries([&] {
-                     MuteList list;
-                     for (const QString &name : after)
-                         list.add(name);
-                     return list;
-                 }(), MuteList::Capacity));
+        QCOMPARE(entries(fixture.state().Mutes, MuteList::Capacity), entries(
+                                                                         [&] {
+                                                                             MuteList list;
+                                                                             for (const QString &name : after)
+                                                                                 list.add(name);
+                                                                             return list;
+                                                                         }(),
+                                                                         MuteList::Capacity));
         const QString path = fixture.fleet->dataPath(u"MuteList.txt"_s);
         // A command that found nothing to change leaves the file unwritten.
         const bool changed = !replies.last().startsWith(u"Failure"_s);
@@ -112,7 +114,8 @@ private slots:
         for (int k = 1; k <= MuteList::Capacity; ++k)
             fixture.state().Mutes.add(u"N%1"_s.arg(k));
         MuteAvatar(*fixture.fleet, 4, 1, u"Ann"_s, u"Bob"_s);
-        QCOMPARE(fixture.world.spoken(), QStringList{u"1:Whisper:4:Failure. You can only mute 100 people."_s});
+        QCOMPARE(fixture.world.spoken(),
+                 QStringList{u"1:Whisper:4:Failure. You can only mute 100 people."_s});
         QVERIFY(!fixture.state().Mutes.contains(u"Bob"_s));
         QVERIFY(!QFile::exists(fixture.fleet->dataPath(u"MuteList.txt"_s)));
 
@@ -133,7 +136,8 @@ private slots:
         // it: the list is what the file holds.
         FleetFixture fixture;
         MuteAvatar(*fixture.fleet, 4, 1, u"Ann"_s, u"Ivan\u0416"_s);
-        const QString reread = AnsiText::splitLines(readFile(fixture.fleet->dataPath(u"MuteList.txt"_s))).at(0);
+        const QString reread =
+            AnsiText::splitLines(readFile(fixture.fleet->dataPath(u"MuteList.txt"_s))).at(0);
         QCOMPARE(fixture.state().Mutes.entry(1), reread);
     }
 

@@ -1,6 +1,6 @@
+#include "relay/peerbotexchange.h"
 #include "fleetfixture.h"
 #include "relay/chatnetwork.h"
-#include "relay/peerbotexchange.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
 
@@ -69,7 +69,8 @@ private slots:
         f.fixture.raise(2, WorldEvent::AvatarLeft, {{WorldAttribute::AvatarName, u"[B]"_s}});
         AddPeerBot(state, u"[B]"_s, 2, 9);
         AddPeerBot(state, u"[A]"_s, 2, 1); // asking again records again
-        QCOMPARE(f.peers(2).mid(0, 5), (QStringList{u"[A]/1"_s, u"[B]/9"_s, u"[C]/3"_s, u"[A]/1"_s, u"/0"_s}));
+        QCOMPARE(f.peers(2).mid(0, 5),
+                 (QStringList{u"[A]/1"_s, u"[B]/9"_s, u"[C]/3"_s, u"[A]/1"_s, u"/0"_s}));
     }
 
     void forwardsWhoToEveryRecordedPeer()
@@ -84,8 +85,8 @@ private slots:
         state.slot(2).SlotHidden = true; // asked all the same
         f.hear(4, 7, u"#who"_s, u"Ann"_s);
         const QStringList forwarded = f.fixture.world.spoken().filter(u"#w_"_s);
-        QCOMPARE(forwarded, (QStringList{u"2:Whisper:34:#w_Ann"_s, u"2:Whisper:35:#w_Ann"_s,
-                                         u"9:Whisper:33:#w_Ann"_s}));
+        QCOMPARE(forwarded,
+                 (QStringList{u"2:Whisper:34:#w_Ann"_s, u"2:Whisper:35:#w_Ann"_s, u"9:Whisper:33:#w_Ann"_s}));
         // The fleet's own reports go first.
         const QStringList spoken = f.fixture.world.spoken();
         QVERIFY(spoken.first().startsWith(u"4:Whisper:7:"_s) && !spoken.first().contains(u"#w_"_s));

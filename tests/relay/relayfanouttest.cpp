@@ -1,5 +1,5 @@
-#include "fleetfixture.h"
 #include "relay/relayfanout.h"
+#include "fleetfixture.h"
 #include "testregistry.h"
 
 #include <QTest>

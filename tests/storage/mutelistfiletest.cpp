@@ -49,8 +49,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<QStringList>("first");
-        QTest::newRow("hand-edited gaps kept") << QByteArray("A\r\n\r\nB\r\n") + QByteArray("\r\n").repeated(97)
-                                               << QStringList{u"A"_s, QString(), u"B"_s, QString()};
+        QTest::newRow("hand-edited gaps kept")
+            << QByteArray("A\r\n\r\nB\r\n") + QByteArray("\r\n").repeated(97)
+            << QStringList{u"A"_s, QString(), u"B"_s, QString()};
         QTest::newRow("short file") << QByteArray("A\r\nB\r\n") << QStringList{u"A"_s, u"B"_s, QString()};
         QTest::newRow("empty file") << QByteArray() << QStringList{QString()};
         QTest::newRow("lone LF ends") << QByteArray("A\nB\n") << QStringList{u"A"_s, u"B"_s, QString()};

@@ -7,13 +7,14 @@ QString WorldCall::toString() const
     QStringList parts;
     for (const QVariant &argument : arguments)
         parts << argument.toString();
-    return QStringLiteral("%1 %2(%3)").arg(slot).arg(operationName(operation), parts.join(QStringLiteral(", ")));
+    return QStringLiteral("%1 %2(%3)")
+        .arg(slot)
+        .arg(operationName(operation), parts.join(QStringLiteral(", ")));
 }
 
 ScriptedWorldControl::ScriptedWorldControl(int slot, ScriptedJournal *journal)
     : m_slot(slot), m_journal(journal)
-{
-}
+{}
 
 void ScriptedWorldControl::setResult(WorldOperation operation, qint32 result)
 {

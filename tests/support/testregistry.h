@@ -17,5 +17,5 @@ inline bool add(Factory factory)
 }
 } // namespace TestRegistry
 
-#define TEVO_TEST_CLASS(Class) \
+#define TEVO_TEST_CLASS(Class)                                                                               \
     static const bool tevoRegistered_##Class = TestRegistry::add([] { return new Class; });

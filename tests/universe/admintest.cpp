@@ -3,11 +3,10 @@
 
 #include <QTest>
 
-namespace
-{
+namespace {
 QJsonObject adminRequest(const QString &op, const QString &world, qint32 session)
 {
-    QJsonObject request { { QLatin1String("op"), op }, { QLatin1String("world"), world } };
+    QJsonObject request{{QLatin1String("op"), op}, {QLatin1String("world"), world}};
     if (op != QLatin1String("close_world"))
         request.insert(QLatin1String("session"), session);
     return request;
@@ -27,7 +26,7 @@ private slots:
         QTest::addColumn<QString>("world");
         QTest::addColumn<qint32>("session");
         QTest::addColumn<qint32>("rc");
-        for (const char *name : { "eject", "drop", "close_world" }) {
+        for (const char *name : {"eject", "drop", "close_world"}) {
             const QString op = QString::fromLatin1(name);
             QTest::addRow("%s by a citizen", name)
                 << op << false << false << QStringLiteral("Alpha") << 40000 << 61;
@@ -57,7 +56,7 @@ private slots:
         if (rc == 0 && op == QLatin1String("drop"))
             QVERIFY(target->waitClosed());
         else
-            QCOMPARE(target->call({ { QLatin1String("op"), QLatin1String("ping") } }), 0);
+            QCOMPARE(target->call({{QLatin1String("op"), QLatin1String("ping")}}), 0);
     }
 
     void ejectRemovesFromTheWorld()
@@ -75,9 +74,9 @@ private slots:
         QVERIFY(deleted);
         QCOMPARE(deleted->value(QLatin1String("session")).toInt(), 40000);
         // Still logged in: out of the world, free to come back.
-        QCOMPARE(ann->call({ { QLatin1String("op"), QLatin1String("say") },
-                     { QLatin1String("text"), QLatin1String("x") } }),
-            34);
+        QCOMPARE(ann->call({{QLatin1String("op"), QLatin1String("say")},
+                            {QLatin1String("text"), QLatin1String("x")}}),
+                 34);
         QCOMPARE(ann->enter(QStringLiteral("Alpha")), 40002);
     }
 
@@ -105,13 +104,13 @@ private slots:
         QVERIFY(ann && bob && cleo && root);
         QVERIFY(bob->enter(QStringLiteral("Alpha")));
         QCOMPARE(root->call(adminRequest(QStringLiteral("close_world"), QStringLiteral("Alpha"), 0)), 0);
-        for (TestPeer *member : { ann, bob, root }) {
+        for (TestPeer *member : {ann, bob, root}) {
             const auto lost = member->takeEvent(QStringLiteral("world_lost"));
             QVERIFY(lost);
             QCOMPARE(lost->value(QLatin1String("reason")).toInt(), 11);
-            QCOMPARE(member->call({ { QLatin1String("op"), QLatin1String("list") } }), 34);
+            QCOMPARE(member->call({{QLatin1String("op"), QLatin1String("list")}}), 34);
         }
-        QCOMPARE(cleo->call({ { QLatin1String("op"), QLatin1String("list") } }), 0);
+        QCOMPARE(cleo->call({{QLatin1String("op"), QLatin1String("list")}}), 0);
         QVERIFY(cleo->events(QStringLiteral("world_lost")).isEmpty());
         // The world stays open.
         QVERIFY(ann->enterVisible(QStringLiteral("Alpha")));

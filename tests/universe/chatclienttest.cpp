@@ -7,8 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace
-{
+namespace {
 // The chat client's printed lines so far.
 QStringList printed(const QBuffer &out)
 {
@@ -27,7 +26,7 @@ private slots:
         QTest::addColumn<QJsonObject>("request");
         QTest::addColumn<bool>("error");
         const auto op = [](const char *name) {
-            return QJsonObject { { QLatin1String("op"), QLatin1String(name) } };
+            return QJsonObject{{QLatin1String("op"), QLatin1String(name)}};
         };
         QJsonObject say = op("say");
         say.insert(QLatin1String("text"), QStringLiteral("hello  there"));
@@ -37,8 +36,7 @@ private slots:
         whisper.insert(QLatin1String("session"), 40001);
         whisper.insert(QLatin1String("text"), QStringLiteral("a  b"));
         QJsonObject move = op("state");
-        for (const auto &[key, value] :
-            { std::pair { "x", 1 }, { "y", -2 }, { "z", 3 }, { "yaw", 0 }, { "av", 0 } })
+        for (const auto &[key, value] : {std::pair{"x", 1}, {"y", -2}, {"z", 3}, {"yaw", 0}, {"av", 0}})
             move.insert(QLatin1String(key), value);
         QJsonObject turn = move;
         turn.insert(QLatin1String("yaw"), 900);
@@ -92,18 +90,19 @@ private slots:
         QVERIFY(said);
         QCOMPARE(said->value(QLatin1String("text")).toString(), QStringLiteral("hi all"));
 
-        QCOMPARE(bot->call({ { QLatin1String("op"), QLatin1String("say") },
-                     { QLatin1String("text"), QLatin1String("hello Bob") } }),
-            0);
-        QCOMPARE(bot->call({ { QLatin1String("op"), QLatin1String("whisper") },
-                     { QLatin1String("session"), 40001 }, { QLatin1String("text"), QLatin1String("psst") } }),
-            0);
-        QCOMPARE(bot->call({ { QLatin1String("op"), QLatin1String("named") },
-                     { QLatin1String("text"), QLatin1String("notice") } }),
-            0);
+        QCOMPARE(bot->call({{QLatin1String("op"), QLatin1String("say")},
+                            {QLatin1String("text"), QLatin1String("hello Bob")}}),
+                 0);
+        QCOMPARE(bot->call({{QLatin1String("op"), QLatin1String("whisper")},
+                            {QLatin1String("session"), 40001},
+                            {QLatin1String("text"), QLatin1String("psst")}}),
+                 0);
+        QCOMPARE(bot->call({{QLatin1String("op"), QLatin1String("named")},
+                            {QLatin1String("text"), QLatin1String("notice")}}),
+                 0);
         session.handleTyped(QStringLiteral("/w 49999 nobody"));
         QTRY_VERIFY(printed(out).contains(QStringLiteral("error: whisper failed with rc 50")));
-        QCOMPARE(bot->call({ { QLatin1String("op"), QLatin1String("leave") } }), 0);
+        QCOMPARE(bot->call({{QLatin1String("op"), QLatin1String("leave")}}), 0);
         QTRY_VERIFY(printed(out).contains(QStringLiteral("left: [Helper] (session 40000)")));
         const QStringList expected = {
             QStringLiteral("entered Alpha as session 40001"),
@@ -137,7 +136,7 @@ private slots:
         session.start();
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toInt(), 1);
-        QCOMPARE(printed(out), QStringList { QStringLiteral("error: login failed with rc 21") });
+        QCOMPARE(printed(out), QStringList{QStringLiteral("error: login failed with rc 21")});
         QVERIFY(!QString::fromUtf8(out.data()).contains(QLatin1String("not-bobs")));
     }
 };

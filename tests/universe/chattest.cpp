@@ -3,16 +3,16 @@
 
 #include <QTest>
 
-namespace
-{
+namespace {
 QJsonObject textRequest(const char *op, const QString &text)
 {
-    return { { QLatin1String("op"), QLatin1String(op) }, { QLatin1String("text"), text } };
+    return {{QLatin1String("op"), QLatin1String(op)}, {QLatin1String("text"), text}};
 }
 QJsonObject whisperRequest(qint32 session, const QString &text)
 {
-    return { { QLatin1String("op"), QLatin1String("whisper") }, { QLatin1String("session"), session },
-        { QLatin1String("text"), text } };
+    return {{QLatin1String("op"), QLatin1String("whisper")},
+            {QLatin1String("session"), session},
+            {QLatin1String("text"), text}};
 }
 } // namespace
 
@@ -32,7 +32,7 @@ private slots:
         QVERIFY(hidden->enter(QStringLiteral("Alpha")));
 
         QCOMPARE(bot->call(textRequest("say", QStringLiteral("hello"))), 0);
-        for (TestPeer *listener : { ann, hidden }) {
+        for (TestPeer *listener : {ann, hidden}) {
             const auto chat = listener->takeEvent(QStringLiteral("chat"));
             QVERIFY(chat);
             QCOMPARE(chat->value(QLatin1String("type")).toString(), QStringLiteral("say"));
@@ -41,8 +41,8 @@ private slots:
             QCOMPARE(chat->value(QLatin1String("text")).toString(), QStringLiteral("hello"));
         }
         // A ping's reply comes after anything sent before it.
-        QCOMPARE(bot->call({ { QLatin1String("op"), QLatin1String("ping") } }), 0);
-        QCOMPARE(elsewhere->call({ { QLatin1String("op"), QLatin1String("ping") } }), 0);
+        QCOMPARE(bot->call({{QLatin1String("op"), QLatin1String("ping")}}), 0);
+        QCOMPARE(elsewhere->call({{QLatin1String("op"), QLatin1String("ping")}}), 0);
         QVERIFY(bot->events(QStringLiteral("chat")).isEmpty());
         QVERIFY(elsewhere->events(QStringLiteral("chat")).isEmpty());
     }
@@ -83,11 +83,11 @@ private slots:
         TestPeer *ann = f.person(1, QStringLiteral("Alpha"));
         TestPeer *bob = f.person(2, QStringLiteral("Alpha"));
         QVERIFY(ann && bob);
-        const QJsonObject request = op == QLatin1String("whisper") ? whisperRequest(40001, text)
-                                                                   : textRequest(qPrintable(op), text);
+        const QJsonObject request =
+            op == QLatin1String("whisper") ? whisperRequest(40001, text) : textRequest(qPrintable(op), text);
         QCOMPARE(ann->call(request), 0);
-        const auto event = bob->takeEvent(
-            op == QLatin1String("named") ? QStringLiteral("named_text") : QStringLiteral("chat"));
+        const auto event = bob->takeEvent(op == QLatin1String("named") ? QStringLiteral("named_text")
+                                                                       : QStringLiteral("chat"));
         QVERIFY(event);
         QCOMPARE(event->value(QLatin1String("text")).toString(), delivered);
     }
@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(chat->value(QLatin1String("type")).toString(), QStringLiteral("whisper"));
         QCOMPARE(chat->value(QLatin1String("name")).toString(), QStringLiteral("Ann"));
         QCOMPARE(chat->value(QLatin1String("session")).toInt(), 40000);
-        QCOMPARE(cleo->call({ { QLatin1String("op"), QLatin1String("ping") } }), 0);
+        QCOMPARE(cleo->call({{QLatin1String("op"), QLatin1String("ping")}}), 0);
         QVERIFY(cleo->events(QStringLiteral("chat")).isEmpty());
     }
 
@@ -124,9 +124,9 @@ private slots:
         TestPeer *bob = f.person(2, QStringLiteral("Beta"));
         TestPeer *cleo = f.person(3, QStringLiteral("Alpha"));
         QVERIFY(ann && bob && cleo);
-        QCOMPARE(cleo->call({ { QLatin1String("op"), QLatin1String("leave") } }), 0);
+        QCOMPARE(cleo->call({{QLatin1String("op"), QLatin1String("leave")}}), 0);
         QCOMPARE(ann->call(whisperRequest(session, QStringLiteral("psst"))), 50);
-        QCOMPARE(bob->call({ { QLatin1String("op"), QLatin1String("ping") } }), 0);
+        QCOMPARE(bob->call({{QLatin1String("op"), QLatin1String("ping")}}), 0);
         QVERIFY(bob->events(QStringLiteral("chat")).isEmpty());
     }
 };

@@ -27,12 +27,12 @@ private slots:
     void shippedExampleLoads()
     {
         QString error;
-        const auto config = UniverseConfig::fromFile(
-            QStringLiteral(TEVO_SOURCE_DIR "/config/universe-example.json"), &error);
+        const auto config =
+            UniverseConfig::fromFile(QStringLiteral(TEVO_SOURCE_DIR "/config/universe-example.json"), &error);
         QVERIFY2(config, qPrintable(error));
         QCOMPARE(config->worlds.size(), 3);
         QVERIFY(std::any_of(config->citizens.begin(), config->citizens.end(),
-            [](const CitizenConfig &c) { return c.admin; }));
+                            [](const CitizenConfig &c) { return c.admin; }));
     }
 
     void faultsAreNamed_data()
@@ -45,17 +45,20 @@ private slots:
         QTest::newRow("not an object") << QByteArray("[]") << QStringLiteral("top level");
         QTest::newRow("no citizens") << "{" + worlds + "}" << QStringLiteral("citizens");
         QTest::newRow("no worlds") << "{" + citizens + "}" << QStringLiteral("worlds");
-        QTest::newRow("number as string") << R"({"citizens":[{"number":"5","name":"E","password":"p"}],)"
-                + worlds + "}" << QStringLiteral("citizens[0].number");
-        QTest::newRow("number too big") << R"({"citizens":[{"number":3000000000,"name":"E","password":"p"}],)"
-                + worlds + "}" << QStringLiteral("citizens[0].number");
+        QTest::newRow("number as string")
+            << R"({"citizens":[{"number":"5","name":"E","password":"p"}],)" + worlds + "}"
+            << QStringLiteral("citizens[0].number");
+        QTest::newRow("number too big")
+            << R"({"citizens":[{"number":3000000000,"name":"E","password":"p"}],)" + worlds + "}"
+            << QStringLiteral("citizens[0].number");
         QTest::newRow("no password") << R"({"citizens":[{"number":5,"name":"E"}],)" + worlds + "}"
                                      << QStringLiteral("citizens[0].password");
-        QTest::newRow("bracketed name") << R"({"citizens":[{"number":5,"name":"[E]","password":"p"}],)"
-                + worlds + "}" << QStringLiteral("citizens[0].name");
+        QTest::newRow("bracketed name")
+            << R"({"citizens":[{"number":5,"name":"[E]","password":"p"}],)" + worlds + "}"
+            << QStringLiteral("citizens[0].name");
         QTest::newRow("citizen twice")
-            << R"({"citizens":[{"number":5,"name":"E","password":"p"},{"number":5,"name":"F","password":"q"}],)"
-                + worlds + "}"
+            << R"({"citizens":[{"number":5,"name":"E","password":"p"},{"number":5,"name":"F","password":"q"}],)" +
+                   worlds + "}"
             << QStringLiteral("citizens[1].number");
         QTest::newRow("admin as string")
             << R"({"citizens":[{"number":5,"name":"E","password":"p","admin":"yes"}],)" + worlds + "}"

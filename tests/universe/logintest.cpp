@@ -5,13 +5,14 @@
 #include <QRegularExpression>
 #include <QTest>
 
-namespace
-{
+namespace {
 QJsonObject loginRequest(qint32 citizen, const QByteArray &proof, bool bot, const QString &name)
 {
-    return { { QLatin1String("op"), QLatin1String("login") }, { QLatin1String("citizen"), citizen },
-        { QLatin1String("proof"), QString::fromLatin1(proof) }, { QLatin1String("bot"), bot },
-        { QLatin1String("name"), name } };
+    return {{QLatin1String("op"), QLatin1String("login")},
+            {QLatin1String("citizen"), citizen},
+            {QLatin1String("proof"), QString::fromLatin1(proof)},
+            {QLatin1String("bot"), bot},
+            {QLatin1String("name"), name}};
 }
 } // namespace
 
@@ -76,9 +77,9 @@ private slots:
         QCOMPARE(peer->call(loginRequest(citizen, loginProof(password, nonce), bot, name)), rc);
         // A failed login leaves the connection open for another try.
         QVERIFY(peer->isConnected());
-        QCOMPARE(peer->call({ { QLatin1String("op"), QLatin1String("enter") },
-                     { QLatin1String("world"), QLatin1String("Alpha") } }),
-            rc == 0 ? 0 : 25);
+        QCOMPARE(peer->call({{QLatin1String("op"), QLatin1String("enter")},
+                             {QLatin1String("world"), QLatin1String("Alpha")}}),
+                 rc == 0 ? 0 : 25);
     }
 
     void proofOfAnotherNonceFails()
@@ -107,7 +108,7 @@ private slots:
         QTest::addColumn<QString>("op");
         QTest::addColumn<qint32>("rc");
         for (const char *op :
-            { "enter", "state", "say", "whisper", "named", "list", "leave", "eject", "drop", "close_world" })
+             {"enter", "state", "say", "whisper", "named", "list", "leave", "eject", "drop", "close_world"})
             QTest::newRow(op) << QString::fromLatin1(op) << 25;
         QTest::newRow("ping") << QStringLiteral("ping") << 0;
     }
@@ -118,7 +119,7 @@ private slots:
         UniverseFixture f;
         TestPeer *peer = f.connectPeer();
         QVERIFY(peer);
-        QCOMPARE(peer->call({ { QLatin1String("op"), op } }), rc);
+        QCOMPARE(peer->call({{QLatin1String("op"), op}}), rc);
     }
 };
 

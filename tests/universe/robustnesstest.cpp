@@ -22,8 +22,8 @@ private slots:
         QTest::newRow("line of 65537 bytes") << QByteArray(LineFramer::MaxLineBytes, ' ') + '\n';
         QTest::newRow("endless line") << QByteArray(3 * LineFramer::MaxLineBytes, 'x');
         QTest::newRow("after a good line") << R"({"op":"ping","id":9})"
-                                              "\n"
-                + QByteArray(LineFramer::MaxLineBytes, 'x');
+                                              "\n" +
+                                                  QByteArray(LineFramer::MaxLineBytes, 'x');
     }
     void badLineEndsOnlyThatConnection()
     {
@@ -42,9 +42,9 @@ private slots:
         // Lines finished before the bad one are still answered.
         QCOMPARE(bad->received().size(), QTest::currentDataTag() == QByteArray("after a good line") ? 1 : 0);
         QVERIFY(good->takeEvent(QStringLiteral("avatar_delete")));
-        QCOMPARE(good->call({ { QLatin1String("op"), QLatin1String("say") },
-                     { QLatin1String("text"), QLatin1String("still here") } }),
-            0);
+        QCOMPARE(good->call({{QLatin1String("op"), QLatin1String("say")},
+                             {QLatin1String("text"), QLatin1String("still here")}}),
+                 0);
     }
 
     void longestLineIsServed()
@@ -88,7 +88,7 @@ private slots:
         QVERIFY(peer);
         peer->sendRaw(line + '\n');
         QCOMPARE(peer->replyTo(5).value(QLatin1String("rc")).toInt(), 60);
-        QCOMPARE(peer->call({ { QLatin1String("op"), QLatin1String("ping") } }), 0);
+        QCOMPARE(peer->call({{QLatin1String("op"), QLatin1String("ping")}}), 0);
         QVERIFY(peer->events(QStringLiteral("error")).isEmpty());
     }
 
@@ -109,7 +109,7 @@ private slots:
         QTRY_COMPARE(peer->received().size(), 1);
         QVERIFY(peer->received().first().value(QLatin1String("re")).isNull());
         QCOMPARE(peer->received().first().value(QLatin1String("rc")).toInt(), 60);
-        QCOMPARE(peer->call({ { QLatin1String("op"), QLatin1String("ping") } }), 0);
+        QCOMPARE(peer->call({{QLatin1String("op"), QLatin1String("ping")}}), 0);
     }
 
     void stalledReaderIsDroppedOthersServed()
@@ -130,9 +130,8 @@ private slots:
         bool droppedEarly = false;
         for (int i = 0; i < says && !droppedEarly; i += 100) {
             for (int j = 0; j < 100; ++j)
-                talker->send(
-                    { { QLatin1String("op"), QLatin1String("say") }, { QLatin1String("text"), text } });
-            QCOMPARE(talker->call({ { QLatin1String("op"), QLatin1String("ping") } }), 0);
+                talker->send({{QLatin1String("op"), QLatin1String("say")}, {QLatin1String("text"), text}});
+            QCOMPARE(talker->call({{QLatin1String("op"), QLatin1String("ping")}}), 0);
             droppedEarly = !talker->events(QStringLiteral("avatar_delete")).isEmpty();
             listener->clearReceived();
             talker->clearReceived();
@@ -140,10 +139,10 @@ private slots:
                 break;
         }
         QVERIFY(droppedEarly || talker->takeEvent(QStringLiteral("avatar_delete")));
-        QCOMPARE(listener->call({ { QLatin1String("op"), QLatin1String("list") } }), 0);
-        QCOMPARE(talker->call({ { QLatin1String("op"), QLatin1String("say") },
-                     { QLatin1String("text"), QLatin1String("after") } }),
-            0);
+        QCOMPARE(listener->call({{QLatin1String("op"), QLatin1String("list")}}), 0);
+        QCOMPARE(talker->call({{QLatin1String("op"), QLatin1String("say")},
+                               {QLatin1String("text"), QLatin1String("after")}}),
+                 0);
         QVERIFY(listener->takeEvent(QStringLiteral("chat")));
     }
 };

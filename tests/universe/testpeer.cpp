@@ -6,9 +6,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
-TestPeer::TestPeer(QObject *parent)
-    : QObject(parent)
-    , m_socket(new QTcpSocket(this))
+TestPeer::TestPeer(QObject *parent) : QObject(parent), m_socket(new QTcpSocket(this))
 {
     connect(m_socket, &QTcpSocket::readyRead, this, &TestPeer::readLines);
 }
@@ -40,8 +38,8 @@ QJsonObject TestPeer::replyTo(qint32 id)
     (void)QTest::qWaitFor(
         [&] {
             for (const QJsonObject &message : std::as_const(m_received)) {
-                if (message.contains(QLatin1String("re"))
-                    && message.value(QLatin1String("re")).toInt() == id) {
+                if (message.contains(QLatin1String("re")) &&
+                    message.value(QLatin1String("re")).toInt() == id) {
                     found = message;
                     return true;
                 }
@@ -63,18 +61,18 @@ qint32 TestPeer::call(QJsonObject request, QJsonObject *reply)
 bool TestPeer::login(qint32 citizen, const QString &password, bool bot, const QString &name)
 {
     const QByteArray nonce = m_welcome.value(QLatin1String("nonce")).toString().toLatin1();
-    return call({ { QLatin1String("op"), QLatin1String("login") }, { QLatin1String("citizen"), citizen },
-               { QLatin1String("proof"), QString::fromLatin1(loginProof(password, nonce)) },
-               { QLatin1String("bot"), bot }, { QLatin1String("name"), name },
-               { QLatin1String("application"), QLatin1String("test") } })
-        == 0;
+    return call({{QLatin1String("op"), QLatin1String("login")},
+                 {QLatin1String("citizen"), citizen},
+                 {QLatin1String("proof"), QString::fromLatin1(loginProof(password, nonce))},
+                 {QLatin1String("bot"), bot},
+                 {QLatin1String("name"), name},
+                 {QLatin1String("application"), QLatin1String("test")}}) == 0;
 }
 
 qint32 TestPeer::enter(const QString &world)
 {
     QJsonObject reply;
-    if (call({ { QLatin1String("op"), QLatin1String("enter") }, { QLatin1String("world"), world } }, &reply)
-        != 0)
+    if (call({{QLatin1String("op"), QLatin1String("enter")}, {QLatin1String("world"), world}}, &reply) != 0)
         return 0;
     return reply.value(QLatin1String("session")).toInt();
 }
@@ -84,9 +82,12 @@ qint32 TestPeer::enterVisible(const QString &world)
     const qint32 session = enter(world);
     if (session == 0)
         return 0;
-    const qint32 rc = call({ { QLatin1String("op"), QLatin1String("state") }, { QLatin1String("x"), 0 },
-        { QLatin1String("y"), 0 }, { QLatin1String("z"), 0 }, { QLatin1String("yaw"), 0 },
-        { QLatin1String("av"), 0 } });
+    const qint32 rc = call({{QLatin1String("op"), QLatin1String("state")},
+                            {QLatin1String("x"), 0},
+                            {QLatin1String("y"), 0},
+                            {QLatin1String("z"), 0},
+                            {QLatin1String("yaw"), 0},
+                            {QLatin1String("av"), 0}});
     return rc == 0 ? session : 0;
 }
 

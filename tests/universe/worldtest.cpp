@@ -4,17 +4,19 @@
 #include <QJsonArray>
 #include <QTest>
 
-namespace
-{
+namespace {
 QJsonObject enterRequest(const QString &world)
 {
-    return { { QLatin1String("op"), QLatin1String("enter") }, { QLatin1String("world"), world } };
+    return {{QLatin1String("op"), QLatin1String("enter")}, {QLatin1String("world"), world}};
 }
 QJsonObject stateRequest(qint32 x, qint32 y, qint32 z, qint32 yaw, qint32 av)
 {
-    return { { QLatin1String("op"), QLatin1String("state") }, { QLatin1String("x"), x },
-        { QLatin1String("y"), y }, { QLatin1String("z"), z }, { QLatin1String("yaw"), yaw },
-        { QLatin1String("av"), av } };
+    return {{QLatin1String("op"), QLatin1String("state")},
+            {QLatin1String("x"), x},
+            {QLatin1String("y"), y},
+            {QLatin1String("z"), z},
+            {QLatin1String("yaw"), yaw},
+            {QLatin1String("av"), av}};
 }
 QList<qint32> sessionsOf(const QJsonArray &avatars)
 {
@@ -57,7 +59,7 @@ private slots:
         QCOMPARE(peer->call(enterRequest(world)), rc);
         // A refused entry keeps the avatar where it was.
         QJsonObject reply;
-        QCOMPARE(peer->call({ { QLatin1String("op"), QLatin1String("list") } }, &reply), 0);
+        QCOMPARE(peer->call({{QLatin1String("op"), QLatin1String("list")}}, &reply), 0);
         QCOMPARE(reply.value(QLatin1String("avatars")).toArray().size(), rc == 0 ? 0 : 1);
     }
 
@@ -69,7 +71,7 @@ private slots:
         QVERIFY(ann && bob);
         QCOMPARE(ann->enter(QStringLiteral("Alpha")), 40000);
         QCOMPARE(bob->enter(QStringLiteral("Alpha")), 40001);
-        QCOMPARE(ann->call({ { QLatin1String("op"), QLatin1String("leave") } }), 0);
+        QCOMPARE(ann->call({{QLatin1String("op"), QLatin1String("leave")}}), 0);
         // Re-entering, even the same world, is a new avatar.
         QCOMPARE(ann->enter(QStringLiteral("Alpha")), 40002);
         QCOMPARE(ann->enter(QStringLiteral("Alpha")), 40003);
@@ -113,15 +115,19 @@ private slots:
         QCOMPARE(bot->replyTo(id).value(QLatin1String("rc")).toInt(), 0);
         QTRY_COMPARE(bot->events(QStringLiteral("avatar_add")).size(), 1);
         const QList<QJsonObject> &got = bot->received();
-        const qsizetype replyAt = std::find_if(got.begin(), got.end(), [&](const QJsonObject &m) {
-            return m.value(QLatin1String("re")).toInt() == id;
-        }) - got.begin();
-        const qsizetype addAt = std::find_if(got.begin(), got.end(), [](const QJsonObject &m) {
-            return m.value(QLatin1String("ev")).toString() == QLatin1String("avatar_add");
-        }) - got.begin();
+        const qsizetype replyAt =
+            std::find_if(got.begin(), got.end(),
+                         [&](const QJsonObject &m) { return m.value(QLatin1String("re")).toInt() == id; }) -
+            got.begin();
+        const qsizetype addAt =
+            std::find_if(got.begin(), got.end(),
+                         [](const QJsonObject &m) {
+                             return m.value(QLatin1String("ev")).toString() == QLatin1String("avatar_add");
+                         }) -
+            got.begin();
         QVERIFY(replyAt < addAt);
         QCOMPARE(bot->events(QStringLiteral("avatar_add")).first().value(QLatin1String("name")).toString(),
-            QStringLiteral("Ann"));
+                 QStringLiteral("Ann"));
         QVERIFY(hidden->events(QStringLiteral("avatar_add")).isEmpty());
 
         // Later states are changes.
@@ -140,12 +146,12 @@ private slots:
         QVERIFY(ann && bob);
         const qint32 bobSession = bob->enter(QStringLiteral("Alpha"));
         QJsonObject reply;
-        QCOMPARE(bob->call({ { QLatin1String("op"), QLatin1String("list") } }, &reply), 0);
-        QCOMPARE(sessionsOf(reply.value(QLatin1String("avatars")).toArray()), QList<qint32> { 40000 });
+        QCOMPARE(bob->call({{QLatin1String("op"), QLatin1String("list")}}, &reply), 0);
+        QCOMPARE(sessionsOf(reply.value(QLatin1String("avatars")).toArray()), QList<qint32>{40000});
         QCOMPARE(bob->call(stateRequest(1, 2, 3, 4, 5)), 0);
-        QCOMPARE(bob->call({ { QLatin1String("op"), QLatin1String("list") } }, &reply), 0);
+        QCOMPARE(bob->call({{QLatin1String("op"), QLatin1String("list")}}, &reply), 0);
         const QJsonArray avatars = reply.value(QLatin1String("avatars")).toArray();
-        QCOMPARE(sessionsOf(avatars), (QList<qint32> { 40000, bobSession }));
+        QCOMPARE(sessionsOf(avatars), (QList<qint32>{40000, bobSession}));
         QCOMPARE(avatars.at(1).toObject().value(QLatin1String("name")).toString(), QStringLiteral("Bob"));
         QCOMPARE(avatars.at(1).toObject().value(QLatin1String("privilege")).toInt(), 2);
         QCOMPARE(avatars.at(1).toObject().value(QLatin1String("y")).toInt(), 2);
@@ -167,11 +173,11 @@ private slots:
         TestPeer *bob = f.person(2, QStringLiteral("Alpha"));
         QVERIFY(ann && bob);
         if (how == QLatin1String("leave")) {
-            QCOMPARE(bob->call({ { QLatin1String("op"), QLatin1String("leave") } }), 0);
+            QCOMPARE(bob->call({{QLatin1String("op"), QLatin1String("leave")}}), 0);
         } else if (how == QLatin1String("enter")) {
             QVERIFY(bob->enter(QStringLiteral("Beta")));
         } else if (how == QLatin1String("bye")) {
-            QCOMPARE(bob->call({ { QLatin1String("op"), QLatin1String("bye") } }), 0);
+            QCOMPARE(bob->call({{QLatin1String("op"), QLatin1String("bye")}}), 0);
             QVERIFY(bob->waitClosed());
         } else {
             bob->socket()->abort();
@@ -189,7 +195,7 @@ private slots:
         TestPeer *bob = f.person(2);
         QVERIFY(ann && bob);
         QVERIFY(bob->enter(QStringLiteral("Alpha")));
-        QCOMPARE(bob->call({ { QLatin1String("op"), QLatin1String("leave") } }), 0);
+        QCOMPARE(bob->call({{QLatin1String("op"), QLatin1String("leave")}}), 0);
         QVERIFY(!ann->takeEvent(QStringLiteral("avatar_delete"), 200));
     }
 
@@ -197,14 +203,15 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("request");
         QTest::newRow("state") << stateRequest(0, 0, 0, 0, 0);
-        QTest::newRow("say") << QJsonObject { { QLatin1String("op"), QLatin1String("say") },
-            { QLatin1String("text"), QLatin1String("x") } };
-        QTest::newRow("whisper") << QJsonObject { { QLatin1String("op"), QLatin1String("whisper") },
-            { QLatin1String("session"), 40000 }, { QLatin1String("text"), QLatin1String("x") } };
-        QTest::newRow("named") << QJsonObject { { QLatin1String("op"), QLatin1String("named") },
-            { QLatin1String("text"), QLatin1String("x") } };
-        QTest::newRow("list") << QJsonObject { { QLatin1String("op"), QLatin1String("list") } };
-        QTest::newRow("leave") << QJsonObject { { QLatin1String("op"), QLatin1String("leave") } };
+        QTest::newRow("say") << QJsonObject{{QLatin1String("op"), QLatin1String("say")},
+                                            {QLatin1String("text"), QLatin1String("x")}};
+        QTest::newRow("whisper") << QJsonObject{{QLatin1String("op"), QLatin1String("whisper")},
+                                                {QLatin1String("session"), 40000},
+                                                {QLatin1String("text"), QLatin1String("x")}};
+        QTest::newRow("named") << QJsonObject{{QLatin1String("op"), QLatin1String("named")},
+                                              {QLatin1String("text"), QLatin1String("x")}};
+        QTest::newRow("list") << QJsonObject{{QLatin1String("op"), QLatin1String("list")}};
+        QTest::newRow("leave") << QJsonObject{{QLatin1String("op"), QLatin1String("leave")}};
     }
     void requestsOutsideAWorld()
     {

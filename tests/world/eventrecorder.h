@@ -58,12 +58,24 @@ private:
                 line += QStringLiteral(" %1=%2").arg(a).arg(m_control.GetStringAttribute(a));
         };
         switch (event) {
-        case WorldEvent::AvatarArrived: ints({AvatarSession}); strings({AvatarName}); ints({AvatarPrivilege}); break;
-        case WorldEvent::AvatarChanged:
-            ints({AvatarSession}); strings({AvatarName}); ints({AvatarX, AvatarY, AvatarZ, AvatarYaw});
+        case WorldEvent::AvatarArrived:
+            ints({AvatarSession});
+            strings({AvatarName});
+            ints({AvatarPrivilege});
             break;
-        case WorldEvent::AvatarLeft: ints({AvatarSession}); strings({AvatarName}); break;
-        case WorldEvent::ChatHeard: ints({ChatSession}); strings({ChatMessage, AvatarName}); break;
+        case WorldEvent::AvatarChanged:
+            ints({AvatarSession});
+            strings({AvatarName});
+            ints({AvatarX, AvatarY, AvatarZ, AvatarYaw});
+            break;
+        case WorldEvent::AvatarLeft:
+            ints({AvatarSession});
+            strings({AvatarName});
+            break;
+        case WorldEvent::ChatHeard:
+            ints({ChatSession});
+            strings({ChatMessage, AvatarName});
+            break;
         case WorldEvent::NamedTextReceived: strings({NamedText}); break;
         case WorldEvent::WorldConnectionLost:
         case WorldEvent::UniverseConnectionLost: ints({DisconnectReason}); break;

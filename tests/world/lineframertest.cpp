@@ -1,5 +1,5 @@
-#include "testregistry.h"
 #include "world/lineframer.h"
+#include "testregistry.h"
 #include "world/loginproof.h"
 
 #include <QTest>
@@ -15,8 +15,8 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("lines");
         QTest::newRow("one line") << QList<QByteArray>{"{}\n"} << QList<QByteArray>{"{}"};
         QTest::newRow("crlf") << QList<QByteArray>{"{\"a\":1}\r\n"} << QList<QByteArray>{"{\"a\":1}"};
-        QTest::newRow("split across reads") << QList<QByteArray>{"{\"op\":", "\"ping\"}", "\n{}"}
-                                            << QList<QByteArray>{"{\"op\":\"ping\"}"};
+        QTest::newRow("split across reads")
+            << QList<QByteArray>{"{\"op\":", "\"ping\"}", "\n{}"} << QList<QByteArray>{"{\"op\":\"ping\"}"};
         QTest::newRow("two in one read") << QList<QByteArray>{"a\nb\n"} << QList<QByteArray>{"a", "b"};
         QTest::newRow("lone cr kept inside") << QList<QByteArray>{"a\rb\n"} << QList<QByteArray>{"a\rb"};
     }

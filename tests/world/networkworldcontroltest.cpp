@@ -1,10 +1,10 @@
+#include "world/networkworldcontrol.h"
 #include "eventrecorder.h"
 #include "loginsteps.h"
 #include "scriptedserver.h"
 #include "testregistry.h"
 #include "world/lineframer.h"
 #include "world/loginproof.h"
-#include "world/networkworldcontrol.h"
 #include "world/resultcodes.h"
 
 #include <QElapsedTimer>
@@ -22,7 +22,8 @@ namespace {
 // requests (login, enter, state, state).
 Script loginScript()
 {
-    return {S::welcome(), S::reply(0), S::reply(0, {{QStringLiteral("session"), 7}}), S::reply(0), S::reply(0)};
+    return {S::welcome(), S::reply(0), S::reply(0, {{QStringLiteral("session"), 7}}), S::reply(0),
+            S::reply(0)};
 }
 
 // One wire line. Built from JSON objects rather than raw string literals,
@@ -34,7 +35,11 @@ QByteArray line(const QJsonObject &object)
 
 QByteArray chatLine(const QString &text, const QString &type = QStringLiteral("say"))
 {
-    return line({{u"ev"_s, u"chat"_s}, {u"session"_s, 5}, {u"name"_s, u"Ann"_s}, {u"text"_s, text}, {u"type"_s, type}});
+    return line({{u"ev"_s, u"chat"_s},
+                 {u"session"_s, 5},
+                 {u"name"_s, u"Ann"_s},
+                 {u"text"_s, text},
+                 {u"type"_s, type}});
 }
 
 QJsonObject parsed(const QByteArray &line)
@@ -114,7 +119,8 @@ private slots:
     void endingSession()
     {
         QFETCH(bool, shutdown);
-        ScriptedServer server(loginScript() + Script{S::send(chatLine(u"late"_s)), S::read(), S::accept(), S::welcome()});
+        ScriptedServer server(loginScript() +
+                              Script{S::send(chatLine(u"late"_s)), S::read(), S::accept(), S::welcome()});
         NetworkWorldControl control;
         control.InitInstance(65);
         EventRecorder recorder(control);
@@ -150,8 +156,12 @@ private slots:
             {"oversized line", oversized, false},
             {"reply id not a number", line({{u"re"_s, u"1"_s}, {u"rc"_s, 0}}), false},
             {"fractional rc", line({{u"re"_s, 1}, {u"rc"_s, 0.5}}), false},
-            {"event field of wrong type", line({{u"ev"_s, u"chat"_s}, {u"session"_s, u"7"_s}, {u"name"_s, u"Ann"_s}, {u"text"_s, u"hi"_s}}), false},
-            {"integer out of range", line({{u"ev"_s, u"avatar_add"_s}, {u"session"_s, 4294967296.0}, {u"name"_s, u"Ann"_s}}), false},
+            {"event field of wrong type",
+             line(
+                 {{u"ev"_s, u"chat"_s}, {u"session"_s, u"7"_s}, {u"name"_s, u"Ann"_s}, {u"text"_s, u"hi"_s}}),
+             false},
+            {"integer out of range",
+             line({{u"ev"_s, u"avatar_add"_s}, {u"session"_s, 4294967296.0}, {u"name"_s, u"Ann"_s}}), false},
             {"closed mid-reply", "{\"re\":1,\"rc\"", true},
             {"closed without reply", "", true},
         };
@@ -165,7 +175,8 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, serverCloses);
         const bool waiting = QByteArray(QTest::currentDataTag()).endsWith("waiting");
-        Script script{S::welcome(), waiting ? S::read() : S::reply(0), S::pause(waiting ? 0 : 50), S::send(bytes)};
+        Script script{S::welcome(), waiting ? S::read() : S::reply(0), S::pause(waiting ? 0 : 50),
+                      S::send(bytes)};
         if (serverCloses)
             script << S::close();
         ScriptedServer server(script);
@@ -189,7 +200,8 @@ private slots:
 
     void replyTimeout()
     {
-        ScriptedServer server({S::welcome(), S::read(), S::pause(400), S::send(line({{u"re"_s, 1}, {u"rc"_s, 0}})), S::reply(0)});
+        ScriptedServer server({S::welcome(), S::read(), S::pause(400),
+                               S::send(line({{u"re"_s, 1}, {u"rc"_s, 0}})), S::reply(0)});
         NetworkWorldControl control;
         control.InitInstance(65);
         control.setReplyTimeout(200);
@@ -259,15 +271,25 @@ private slots:
         QFETCH(QList<qint32>, enabled);
         QFETCH(QStringList, expected);
         auto avatar = [](const QString &ev, qint32 x, qint32 y, qint32 z, qint32 yaw) {
-            return line({{u"ev"_s, ev}, {u"session"_s, 5}, {u"name"_s, u"Ann"_s}, {u"privilege"_s, 1001}, {u"x"_s, x},
-                         {u"y"_s, y}, {u"z"_s, z}, {u"yaw"_s, yaw}, {u"av"_s, 1}, {u"bot"_s, false},
+            return line({{u"ev"_s, ev},
+                         {u"session"_s, 5},
+                         {u"name"_s, u"Ann"_s},
+                         {u"privilege"_s, 1001},
+                         {u"x"_s, x},
+                         {u"y"_s, y},
+                         {u"z"_s, z},
+                         {u"yaw"_s, yaw},
+                         {u"av"_s, 1},
+                         {u"bot"_s, false},
                          {u"unknown"_s, QJsonArray{1, 2}}});
         };
-        const QByteArray events = avatar(u"avatar_add"_s, 1, 2, 3, 450) + avatar(u"avatar_change"_s, 10, -20, 30, 900)
-            + chatLine(u"hello"_s) + line({{u"ev"_s, u"future_event"_s}, {u"session"_s, 5}})
-            + chatLine(u"psst"_s, u"whisper"_s) + line({{u"ev"_s, u"named_text"_s}, {u"text"_s, u"Ann: hi all"_s}})
-            + line({{u"ev"_s, u"avatar_delete"_s}, {u"session"_s, 5}, {u"name"_s, u"Ann"_s}})
-            + line({{u"ev"_s, u"world_lost"_s}, {u"reason"_s, 40}});
+        const QByteArray events =
+            avatar(u"avatar_add"_s, 1, 2, 3, 450) + avatar(u"avatar_change"_s, 10, -20, 30, 900) +
+            chatLine(u"hello"_s) + line({{u"ev"_s, u"future_event"_s}, {u"session"_s, 5}}) +
+            chatLine(u"psst"_s, u"whisper"_s) +
+            line({{u"ev"_s, u"named_text"_s}, {u"text"_s, u"Ann: hi all"_s}}) +
+            line({{u"ev"_s, u"avatar_delete"_s}, {u"session"_s, 5}, {u"name"_s, u"Ann"_s}}) +
+            line({{u"ev"_s, u"world_lost"_s}, {u"reason"_s, 40}});
         ScriptedServer server(loginScript() + Script{S::send(events), S::close()});
         NetworkWorldControl control;
         control.InitInstance(65);
@@ -313,7 +335,8 @@ private slots:
     void eventsOfHandlersOwnCallWaitForNextRound()
     {
         const QByteArray chat = chatLine(u"move"_s);
-        const QByteArray arrival = line({{u"ev"_s, u"avatar_add"_s}, {u"session"_s, 6}, {u"name"_s, u"Bob"_s}, {u"privilege"_s, 1002}});
+        const QByteArray arrival = line(
+            {{u"ev"_s, u"avatar_add"_s}, {u"session"_s, 6}, {u"name"_s, u"Bob"_s}, {u"privilege"_s, 1002}});
         ScriptedServer server(loginScript() + Script{S::send(chat), S::reply(0, {}, arrival)});
         NetworkWorldControl control;
         control.InitInstance(65);
@@ -324,7 +347,7 @@ private slots:
             if (event != WorldEvent::ChatHeard)
                 return;
             stateResult = control.UpdateState(); // reads the arrival while waiting
-            control.ProcessEvents(0);              // nested: raises nothing
+            control.ProcessEvents(0);            // nested: raises nothing
         };
         BotLogin login;
         login.port = server.port();

@@ -97,11 +97,16 @@ private slots:
         };
         QTest::newRow("logs in") << base << LoggedIn;
         QTest::newRow("closed port") << with([](BotLogin &l) { l.port = -1; }) << QList<qint32>{10};
-        QTest::newRow("unknown citizen") << with([](BotLogin &l) { l.citizen = 999; }) << QList<qint32>{0, 20};
-        QTest::newRow("wrong password") << with([](BotLogin &l) { l.password = u"ann-pw"_s; }) << QList<qint32>{0, 21};
-        QTest::newRow("bracket in name") << with([](BotLogin &l) { l.name = u"[Bot]"_s; }) << QList<qint32>{0, 23};
-        QTest::newRow("unknown world") << with([](BotLogin &l) { l.world = u"alpha"_s; }) << QList<qint32>{0, 0, 30};
-        QTest::newRow("banned owner") << with([](BotLogin &l) { l.world = u"Beta"_s; }) << QList<qint32>{0, 0, 31};
+        QTest::newRow("unknown citizen")
+            << with([](BotLogin &l) { l.citizen = 999; }) << QList<qint32>{0, 20};
+        QTest::newRow("wrong password")
+            << with([](BotLogin &l) { l.password = u"ann-pw"_s; }) << QList<qint32>{0, 21};
+        QTest::newRow("bracket in name")
+            << with([](BotLogin &l) { l.name = u"[Bot]"_s; }) << QList<qint32>{0, 23};
+        QTest::newRow("unknown world")
+            << with([](BotLogin &l) { l.world = u"alpha"_s; }) << QList<qint32>{0, 0, 30};
+        QTest::newRow("banned owner")
+            << with([](BotLogin &l) { l.world = u"Beta"_s; }) << QList<qint32>{0, 0, 31};
     }
     void loginSteps()
     {
@@ -138,13 +143,14 @@ private slots:
         ann.request(u"named"_s, {{u"text"_s, u"hi all"_s}});
         ann.request(u"bye"_s);
         QVERIFY(m_events->pumpUntil(u"AvatarLeft"_s));
-        QCOMPARE(m_events->lines.mid(1), (QStringList{
-                                              u"ChatHeard 222=%1 223=hello 207=Ann"_s.arg(s),
-                                              u"ChatHeard 222=%1 223=psst 207=Ann"_s.arg(s),
-                                              u"AvatarChanged 206=%1 207=Ann 208=300 209=6 210=-400 211=900"_s.arg(s),
-                                              u"NamedTextReceived 334=Ann: hi all"_s,
-                                              u"AvatarLeft 206=%1 207=Ann"_s.arg(s),
-                                          }));
+        QCOMPARE(m_events->lines.mid(1),
+                 (QStringList{
+                     u"ChatHeard 222=%1 223=hello 207=Ann"_s.arg(s),
+                     u"ChatHeard 222=%1 223=psst 207=Ann"_s.arg(s),
+                     u"AvatarChanged 206=%1 207=Ann 208=300 209=6 210=-400 211=900"_s.arg(s),
+                     u"NamedTextReceived 334=Ann: hi all"_s,
+                     u"AvatarLeft 206=%1 207=Ann"_s.arg(s),
+                 }));
     }
 
     void botSpeaksWithoutWaiting()
@@ -177,8 +183,8 @@ private slots:
         if (dropped) {
             ProtocolPeer *root = admin();
             QVERIFY(root);
-            const QJsonObject reply = root->request(
-                u"drop"_s, {{u"world"_s, u"Alpha"_s}, {u"session"_s, m_bot->ownSession()}});
+            const QJsonObject reply =
+                root->request(u"drop"_s, {{u"world"_s, u"Alpha"_s}, {u"session"_s, m_bot->ownSession()}});
             QCOMPARE(reply.value(u"rc"_s).toInt(-1), 0);
         } else {
             m_universe->stop();
@@ -203,7 +209,8 @@ private slots:
         QCOMPARE(runLogin(*m_bot, botLogin()), LoggedIn);
         ProtocolPeer *root = admin();
         QVERIFY(root);
-        const QJsonObject reply = root->request(op, {{u"world"_s, u"Alpha"_s}, {u"session"_s, m_bot->ownSession()}});
+        const QJsonObject reply =
+            root->request(op, {{u"world"_s, u"Alpha"_s}, {u"session"_s, m_bot->ownSession()}});
         QCOMPARE(reply.value(u"rc"_s).toInt(-1), 0);
 
         QVERIFY(m_events->pumpUntil(u"WorldConnectionLost"_s));

@@ -38,10 +38,11 @@ QJsonObject ProtocolPeer::request(const QString &op, QJsonObject fields)
 
 qint32 ProtocolPeer::enterAs(qint32 citizen, const QString &password, const QString &world)
 {
-    const QJsonObject login = request(QStringLiteral("login"),
-                                      {{QStringLiteral("citizen"), citizen},
-                                       {QStringLiteral("proof"), QString::fromLatin1(loginProof(password, m_nonce))},
-                                       {QStringLiteral("bot"), false}});
+    const QJsonObject login =
+        request(QStringLiteral("login"),
+                {{QStringLiteral("citizen"), citizen},
+                 {QStringLiteral("proof"), QString::fromLatin1(loginProof(password, m_nonce))},
+                 {QStringLiteral("bot"), false}});
     if (login.value(QLatin1StringView("rc")).toInt(-1) != 0)
         return 0;
     const QJsonObject enter = request(QStringLiteral("enter"), {{QStringLiteral("world"), world}});

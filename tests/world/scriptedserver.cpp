@@ -99,7 +99,8 @@ bool ScriptedServer::runStep(const Step &step)
         if (!readLine(line, StepTimeoutMs))
             return false;
         QJsonObject reply = step.extra;
-        reply.insert(QStringLiteral("re"), QJsonDocument::fromJson(line).object().value(QLatin1StringView("id")));
+        reply.insert(QStringLiteral("re"),
+                     QJsonDocument::fromJson(line).object().value(QLatin1StringView("id")));
         reply.insert(QStringLiteral("rc"), step.rc);
         m_socket->write(step.bytes + QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
         m_socket->waitForBytesWritten(StepTimeoutMs);
@@ -110,11 +111,8 @@ bool ScriptedServer::runStep(const Step &step)
         if (m_socket->state() != QAbstractSocket::UnconnectedState)
             m_socket->waitForDisconnected(StepTimeoutMs);
         return true;
-    case Step::Kind::Pause:
-        QThread::msleep(static_cast<unsigned long>(step.ms));
-        return true;
-    case Step::Kind::Accept:
-        return acceptNext();
+    case Step::Kind::Pause: QThread::msleep(static_cast<unsigned long>(step.ms)); return true;
+    case Step::Kind::Accept: return acceptNext();
     }
     return false;
 }

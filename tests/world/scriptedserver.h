@@ -60,8 +60,8 @@ protected:
     void run() override;
 
 private:
-    static Step make(Step::Kind kind, const QByteArray &bytes = {}, qint32 rc = 0, const QJsonObject &extra = {},
-                     int ms = 0)
+    static Step make(Step::Kind kind, const QByteArray &bytes = {}, qint32 rc = 0,
+                     const QJsonObject &extra = {}, int ms = 0)
     {
         return Step{kind, bytes, rc, extra, ms};
     }

@@ -28,7 +28,8 @@ int main(int argc, char **argv)
     const QCommandLineOption reconnect(QStringLiteral("reconnect"),
                                        QStringLiteral("On a lost connection, attempt to reconnect every "
                                                       "30 seconds instead of notifying."));
-    const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Log chat: compiled, separate or both."),
+    const QCommandLineOption log(QStringLiteral("log"),
+                                 QStringLiteral("Log chat: compiled, separate or both."),
                                  QStringLiteral("WHICH"));
     const QCommandLineOption defaultUniverse(QStringLiteral("default-universe"),
                                              QStringLiteral("Universe host for slots that name none "
@@ -43,7 +44,8 @@ int main(int argc, char **argv)
     }
 
     HeadlessOptions options;
-    options.dataDirectory = parser.isSet(dataDir) ? parser.value(dataDir) : QCoreApplication::applicationDirPath();
+    options.dataDirectory =
+        parser.isSet(dataDir) ? parser.value(dataDir) : QCoreApplication::applicationDirPath();
     options.loginSlots = parser.value(login);
     options.reconnect = parser.isSet(reconnect);
     options.log = parser.value(log);

@@ -10,22 +10,21 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
-const char *const Description
-    = "A person's chat client for the TeVo universe server. Logs in, enters WORLD, stands at\n"
-      "0,0,0 and prints one line per event, flushed at once:\n"
-      "  entered WORLD as session S      arrived: NAME (session S)\n"
-      "  moved: NAME (session S) to X Y Z yaw H\n"
-      "  left: NAME (session S)          say: NAME: TEXT\n"
-      "  whisper: NAME: TEXT             named: TEXT\n"
-      "  list: NAME (session S), ...     world lost: RC\n"
-      "  error: TEXT                     disconnected\n"
-      "Each typed line is said; commands: /w SESSION TEXT, /move X Y Z [YAW], /list, /quit.\n"
-      "When standard input ends the client stays in the world until it is stopped.\n"
-      "The password may also come from the environment variable TEVO_CHAT_PASSWORD.\n"
-      "Exit codes: 0 after /quit, 1 when refused or disconnected, 2 for bad arguments.";
+const char *const Description =
+    "A person's chat client for the TeVo universe server. Logs in, enters WORLD, stands at\n"
+    "0,0,0 and prints one line per event, flushed at once:\n"
+    "  entered WORLD as session S      arrived: NAME (session S)\n"
+    "  moved: NAME (session S) to X Y Z yaw H\n"
+    "  left: NAME (session S)          say: NAME: TEXT\n"
+    "  whisper: NAME: TEXT             named: TEXT\n"
+    "  list: NAME (session S), ...     world lost: RC\n"
+    "  error: TEXT                     disconnected\n"
+    "Each typed line is said; commands: /w SESSION TEXT, /move X Y Z [YAW], /list, /quit.\n"
+    "When standard input ends the client stays in the world until it is stopped.\n"
+    "The password may also come from the environment variable TEVO_CHAT_PASSWORD.\n"
+    "Exit codes: 0 after /quit, 1 when refused or disconnected, 2 for bad arguments.";
 
 // Reads typed lines from standard input without ever blocking the event
 // loop: the notifier says when read() has something.
@@ -33,9 +32,8 @@ class StdinReader final : public QObject
 {
 public:
     StdinReader(ChatSession *session, QObject *parent)
-        : QObject(parent)
-        , m_session(session)
-        , m_notifier(new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this))
+        : QObject(parent), m_session(session),
+          m_notifier(new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this))
     {
         connect(m_notifier, &QSocketNotifier::activated, this, &StdinReader::readAvailable);
     }
@@ -85,16 +83,16 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Server address."),
-        QStringLiteral("H"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption port(
-        QStringLiteral("port"), QStringLiteral("Server port."), QStringLiteral("P"), QStringLiteral("6670"));
-    const QCommandLineOption citizen(
-        QStringLiteral("citizen"), QStringLiteral("Citizen number."), QStringLiteral("N"));
-    const QCommandLineOption password(
-        QStringLiteral("password"), QStringLiteral("Citizen password."), QStringLiteral("PW"));
-    const QCommandLineOption world(
-        QStringLiteral("world"), QStringLiteral("World to enter."), QStringLiteral("W"));
-    parser.addOptions({ host, port, citizen, password, world });
+                                  QStringLiteral("H"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Server port."), QStringLiteral("P"),
+                                  QStringLiteral("6670"));
+    const QCommandLineOption citizen(QStringLiteral("citizen"), QStringLiteral("Citizen number."),
+                                     QStringLiteral("N"));
+    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Citizen password."),
+                                      QStringLiteral("PW"));
+    const QCommandLineOption world(QStringLiteral("world"), QStringLiteral("World to enter."),
+                                   QStringLiteral("W"));
+    parser.addOptions({host, port, citizen, password, world});
     parser.process(app);
 
     ChatOptions options;
@@ -107,8 +105,8 @@ int main(int argc, char **argv)
     options.citizen = parser.value(citizen).toInt(&ok);
     if (!ok)
         return usageError(QStringLiteral("--citizen wants a citizen number"));
-    options.password
-        = parser.isSet(password) ? parser.value(password) : qEnvironmentVariable("TEVO_CHAT_PASSWORD");
+    options.password =
+        parser.isSet(password) ? parser.value(password) : qEnvironmentVariable("TEVO_CHAT_PASSWORD");
     options.world = parser.value(world);
     if (options.world.isEmpty())
         return usageError(QStringLiteral("--world is required"));

@@ -11,8 +11,7 @@
 #include <csignal>
 #include <cstdio>
 
-namespace
-{
+namespace {
 
 // The shipped example, from the working directory or else from the source
 // tree the program was built in, so `tevo-universe` runs without flags.
@@ -50,9 +49,10 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption listenOption(QStringLiteral("listen"),
-        QStringLiteral("Address to listen on; port 0 picks a free one."), QStringLiteral("HOST:PORT"),
-        QStringLiteral("127.0.0.1:6670"));
-    const QCommandLineOption configOption(QStringLiteral("config"),
+                                          QStringLiteral("Address to listen on; port 0 picks a free one."),
+                                          QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:6670"));
+    const QCommandLineOption configOption(
+        QStringLiteral("config"),
         QStringLiteral("Configuration file (default: config/universe-example.json of the working directory "
                        "or of the source tree the program was built in)."),
         QStringLiteral("FILE"));
@@ -86,8 +86,8 @@ int main(int argc, char **argv)
     // A dead client must not take the server with it.
     std::signal(SIGPIPE, SIG_IGN);
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
-        ? QStringLiteral("[%1]").arg(address.toString())
-        : address.toString();
+                             ? QStringLiteral("[%1]").arg(address.toString())
+                             : address.toString();
     std::fprintf(stderr, "tevo-universe: listening on %s:%u\n", qPrintable(host), server.serverPort());
     std::fflush(stderr);
     return app.exec();

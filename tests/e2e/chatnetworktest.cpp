@@ -7,20 +7,6 @@
 #include <memory>
 
 namespace {
-SlotSettings slotIn(int slot, int citizen, const QString &password, const QString &bot, const QString &world,
-                    const QString &description, quint16 port)
-{
-    return {slot,
-            QString::number(citizen),
-            password,
-            bot,
-            world,
-            QStringLiteral("1N 1W"),
-            QStringLiteral("1"),
-            description,
-            QStringLiteral("127.0.0.1"),
-            QString::number(port)};
-}
 
 std::function<bool(const QJsonObject &)> named(const QString &name)
 {

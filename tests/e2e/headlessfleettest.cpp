@@ -4,23 +4,6 @@
 
 #include <QTest>
 
-namespace {
-SlotSettings slotIn(int slot, int citizen, const QString &password, const QString &bot, const QString &world,
-                    quint16 port)
-{
-    return {slot,
-            QString::number(citizen),
-            password,
-            bot,
-            world,
-            QStringLiteral("1N 1W"),
-            QStringLiteral("1"),
-            QStringLiteral("Near %1").arg(world),
-            QStringLiteral("127.0.0.1"),
-            QString::number(port)};
-}
-} // namespace
-
 class HeadlessFleetTest final : public QObject
 {
     Q_OBJECT
@@ -36,9 +19,9 @@ private slots:
         QVERIFY(beta.join(universe.port(), 1004, QStringLiteral("dan-pw"), QStringLiteral("Beta")));
 
         TestFleet fleet({slotIn(1, 1001, QStringLiteral("ann-priv"), QStringLiteral("Relay1"),
-                                QStringLiteral("Alpha"), universe.port()),
+                                QStringLiteral("Alpha"), QStringLiteral("Near Alpha"), universe.port()),
                          slotIn(3, 1002, QStringLiteral("bob-priv"), QStringLiteral("Relay3"),
-                                QStringLiteral("Beta"), universe.port())},
+                                QStringLiteral("Beta"), QStringLiteral("Near Beta"), universe.port())},
                         {QStringLiteral("--login"), QStringLiteral("all")});
         QVERIFY(fleet.program().waitForLine(QStringLiteral("status: slot 1 ONLINE")));
         QVERIFY(fleet.program().waitForLine(QStringLiteral("status: slot 3 ONLINE")));
@@ -69,9 +52,9 @@ private slots:
 
         // A universe that is not there: the login fails with a message and
         // the program goes on running.
-        TestFleet unreachable(
-            {slotIn(2, 1001, QStringLiteral("x"), QStringLiteral("R"), QStringLiteral("Alpha"), 1)},
-            {QStringLiteral("--login"), QStringLiteral("2")});
+        TestFleet unreachable({slotIn(2, 1001, QStringLiteral("x"), QStringLiteral("R"),
+                                      QStringLiteral("Alpha"), QStringLiteral("Near Alpha"), 1)},
+                              {QStringLiteral("--login"), QStringLiteral("2")});
         QVERIFY(unreachable.program().waitForLine(QStringLiteral("message: Login failed. Error: 10")));
         QCOMPARE(unreachable.program().process().state(), QProcess::Running);
         QCOMPARE(unreachable.program().terminate(), 0);

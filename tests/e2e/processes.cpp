@@ -95,6 +95,21 @@ TestFleet::TestFleet(const QList<SlotSettings> &slots_, const QStringList &argum
         QStringList{QStringLiteral("--headless"), QStringLiteral("--data-dir"), m_dir.path()} + arguments);
 }
 
+SlotSettings slotIn(int slot, int citizen, const QString &password, const QString &bot, const QString &world,
+                    const QString &description, quint16 port)
+{
+    return {slot,
+            QString::number(citizen),
+            password,
+            bot,
+            world,
+            QStringLiteral("1N 1W"),
+            QStringLiteral("1"),
+            description,
+            QStringLiteral("127.0.0.1"),
+            QString::number(port)};
+}
+
 QByteArray e2eUniverseConfig()
 {
     return R"({

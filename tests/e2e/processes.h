@@ -53,6 +53,10 @@ struct SlotSettings
     QString citizen, privilegePassword, botName, world, coordinates, avatar, description, universe, port;
 };
 
+// A slot of a bot standing at 1N 1W with avatar 1 in a universe on loopback.
+SlotSettings slotIn(int slot, int citizen, const QString &password, const QString &bot, const QString &world,
+                    const QString &description, quint16 port);
+
 // A headless fleet over its own data folder.
 class TestFleet final
 {

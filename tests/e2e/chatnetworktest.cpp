@@ -128,14 +128,18 @@ private slots:
         QVERIFY(peers.program().waitForLine(QStringLiteral("status: slot 1 ONLINE")));
         QVERIFY(
             !m_ann.waitForEvent(QStringLiteral("avatar_add"), named(QStringLiteral("[PeerBot]"))).isEmpty());
-        // Both bots ask each other at the next pump ticks.
-        QTest::qWait(2500);
-        m_cleo.say(QStringLiteral("#who"));
-        const QJsonObject report = m_cleo.waitForEvent(QStringLiteral("chat"), [](const QJsonObject &e) {
+        // The two bots ask each other at their next pump ticks; until the
+        // peer is recorded a #who has no one to forward to, so ask again.
+        const auto peerReport = [](const QJsonObject &e) {
             return e.value(QStringLiteral("text"))
                 .toString()
                 .startsWith(QStringLiteral("[PeerBot]:       At PeerBot(Alpha corner), I see: "));
-        });
+        };
+        QJsonObject report;
+        for (int attempt = 0; attempt < 5 && report.isEmpty(); ++attempt) {
+            m_cleo.say(QStringLiteral("#who"));
+            report = m_cleo.waitForEvent(QStringLiteral("chat"), peerReport, 3000);
+        }
         QVERIFY2(!report.isEmpty(), "the peer fleet's report did not reach Cleo");
         QCOMPARE(report.value(QStringLiteral("name")).toString(), QStringLiteral("[Relay2]"));
         QVERIFY(report.value(QStringLiteral("text")).toString().contains(QStringLiteral("Ann, ")));

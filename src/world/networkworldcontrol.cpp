@@ -1,5 +1,7 @@
 #include "networkworldcontrol.h"
 
+#include "hostresolver.h"
+
 #include "loginproof.h"
 #include "resultcodes.h"
 #include "worldattributes.h"
@@ -99,9 +101,13 @@ qint32 NetworkWorldControl::connectSession(const QString &host, quint16 port)
         loseConnection(ResultCode::ConnectionLost, m_socket ? m_socket->errorString() : QString());
     });
 
-    m_socket->connectToHost(host, port);
+    // The look-up and the connect share the connect time limit.
+    const QDeadlineTimer connectDeadline(m_connectTimeoutMs);
+    const std::optional<QHostAddress> address = resolveHost(host, m_connectTimeoutMs);
+    if (address)
+        m_socket->connectToHost(*address, port);
     qint32 rc = ResultCode::Success;
-    if (!m_socket || !m_socket->waitForConnected(m_connectTimeoutMs)) {
+    if (!address || !m_socket || !m_socket->waitForConnected(int(connectDeadline.remainingTime()))) {
         rc = ResultCode::NoConnection;
     } else {
         const QDeadlineTimer deadline(m_replyTimeoutMs);

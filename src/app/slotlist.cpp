@@ -1,14 +1,6 @@
 #include "slotlist.h"
 
 namespace {
-bool hasRequiredDetails(const FleetState &state, int slot)
-{
-    for (int column = DetailColumn::CitizenNumber; column <= DetailColumn::AvatarNumber; ++column)
-        if (state.Details.cell(slot, column).isEmpty())
-            return false;
-    return true;
-}
-
 std::optional<int> slotNumber(const QString &text)
 {
     bool ok = false;
@@ -24,7 +16,7 @@ std::optional<QList<int>> parseSlotList(const QString &text, const FleetState &s
     QList<int> chosen;
     if (text == QStringLiteral("all")) {
         for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
-            if (hasRequiredDetails(state, slot))
+            if (state.Details.hasRequiredDetails(slot))
                 chosen << slot;
         return chosen;
     }

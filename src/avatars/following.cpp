@@ -8,12 +8,6 @@
 
 namespace {
 constexpr int WaitSeconds = 10;
-
-qint32 wholeCoordinate(const CoordValue &value)
-{
-    // A value the parser left empty (a refused text) is sent as 0.
-    return value ? roundHalfEven(*value) : 0;
-}
 } // namespace
 
 Following::Following(Fleet &fleet, QObject *parent) : QObject(parent), m_fleet(fleet)
@@ -92,12 +86,9 @@ void Following::returnHome(int slot)
     m_fleet.SelectSlot(slot);
     m_fleet.ParseCoordinates();
 
-    WorldControl &sdk = m_fleet.SDK(slot);
-    sdk.SetIntAttribute(WorldAttribute::MyX, wholeCoordinate(state.CoordWestEast));
-    sdk.SetIntAttribute(WorldAttribute::MyY, wholeCoordinate(state.CoordAltitude));
-    sdk.SetIntAttribute(WorldAttribute::MyZ, wholeCoordinate(state.CoordNorthSouth));
-    sdk.SetIntAttribute(WorldAttribute::MyYaw, wholeCoordinate(state.CoordDirection));
-    sdk.UpdateState();
+    // A refused text has logged the slot out; what it left is sent anyway.
+    m_fleet.SetCoordinateAttributes(slot);
+    m_fleet.SDK(slot).UpdateState();
     m_fleet.ClearCoordinates();
 }
 

@@ -34,6 +34,16 @@ public:
 
     bool isOnline(int slot) const { return cell(slot, DetailColumn::Status) == StatusOnline; }
 
+    // Columns 1 to 6 must hold text before the slot can log in; a text of
+    // spaces counts.
+    bool hasRequiredDetails(int slot) const
+    {
+        for (int column = DetailColumn::CitizenNumber; column <= DetailColumn::AvatarNumber; ++column)
+            if (cell(slot, column).isEmpty())
+                return false;
+        return true;
+    }
+
 private:
     std::array<std::array<QString, DetailColumn::Count>, FleetLimits::SlotCount> m_cells;
 };

@@ -15,6 +15,9 @@
 class OperatorNotifier;
 class SlotEventHandler;
 
+// Put into an empty port field at login.
+inline const QString DefaultUniversePort = QStringLiteral("6670");
+
 struct FleetConfig
 {
     // The folder that holds Settings.ini, MuteList.txt and Logs.
@@ -69,6 +72,9 @@ public:
     void RebuildTrayTip();
 
     void ParseCoordinates();
+    // Sets the slot's position attributes 198 to 201 from the parsed
+    // coordinates, an empty value as 0; the caller then calls UpdateState.
+    void SetCoordinateAttributes(int slot);
 
     void cmdLogin_Click();
     void cmdLogout_Click();

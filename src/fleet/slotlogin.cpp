@@ -15,7 +15,8 @@ constexpr qint64 Int16Max = std::numeric_limits<qint16>::max();
 
 qint32 wholeCoordinate(const CoordValue &value)
 {
-    // The parser gives whole numbers that fit; an unset value counts as 0.
+    // The parser gives whole numbers that fit; an unset value (left by a
+    // refused text) counts as 0.
     return value ? qint32(*value) : 0;
 }
 } // namespace
@@ -48,12 +49,18 @@ void Fleet::cmdLogin_Click()
     ClearCoordinates();
 }
 
+void Fleet::SetCoordinateAttributes(int slot)
+{
+    WorldControl &sdk = SDK(slot);
+    sdk.SetIntAttribute(WorldAttribute::MyX, wholeCoordinate(m_state.CoordWestEast));
+    sdk.SetIntAttribute(WorldAttribute::MyY, wholeCoordinate(m_state.CoordAltitude));
+    sdk.SetIntAttribute(WorldAttribute::MyZ, wholeCoordinate(m_state.CoordNorthSouth));
+    sdk.SetIntAttribute(WorldAttribute::MyYaw, wholeCoordinate(m_state.CoordDirection));
+}
+
 bool Fleet::HasEmptyDetails() const
 {
-    for (int column = DetailColumn::CitizenNumber; column <= DetailColumn::AvatarNumber; ++column)
-        if (m_state.Details.cell(m_state.CurrentSlot, column).isEmpty())
-            return true;
-    return false;
+    return !m_state.Details.hasRequiredDetails(m_state.CurrentSlot);
 }
 
 void Fleet::ReportLoginError()
@@ -117,7 +124,7 @@ void Fleet::LoginSlot()
     if (text(DetailColumn::Universe).isEmpty())
         m_panel.txtDetails_Change(DetailColumn::Universe, m_config.DefaultUniverseHost);
     if (text(DetailColumn::Port).isEmpty())
-        m_panel.txtDetails_Change(DetailColumn::Port, QStringLiteral("6670"));
+        m_panel.txtDetails_Change(DetailColumn::Port, DefaultUniversePort);
 
     // A number that does not read or fit would otherwise log in with a
     // silent zero or a wrapped value.
@@ -155,10 +162,7 @@ void Fleet::LoginSlot()
     }
 
     if (!m_state.LoginFailed) {
-        sdk.SetIntAttribute(WorldAttribute::MyX, wholeCoordinate(m_state.CoordWestEast));
-        sdk.SetIntAttribute(WorldAttribute::MyY, wholeCoordinate(m_state.CoordAltitude));
-        sdk.SetIntAttribute(WorldAttribute::MyZ, wholeCoordinate(m_state.CoordNorthSouth));
-        sdk.SetIntAttribute(WorldAttribute::MyYaw, wholeCoordinate(m_state.CoordDirection));
+        SetCoordinateAttributes(s);
         sdk.SetIntAttribute(WorldAttribute::MyType, avatar);
         issueTwice([&] { return sdk.UpdateState(); });
         ReportLoginError();

@@ -3,10 +3,6 @@
 #include "avatars/namelookups.h"
 #include "fleet/fleet.h"
 
-namespace {
-const QString DefaultPort = QStringLiteral("6670");
-}
-
 QString RelayFanout::relayedText(const QString &speaker, const QString &message, bool emote)
 {
     if (emote)
@@ -49,7 +45,7 @@ bool RelayFanout::sameUniverse(int slot, int otherSlot) const
     };
     const auto port = [&](int s) {
         const QString &text = details.cell(s, DetailColumn::Port);
-        return text.isEmpty() ? DefaultPort : text;
+        return text.isEmpty() ? DefaultUniversePort : text;
     };
     return port(slot) == port(otherSlot) && host(slot).compare(host(otherSlot), Qt::CaseInsensitive) == 0;
 }

@@ -5,15 +5,13 @@
 #include "relay/chatnetwork.h"
 #include "slotlist.h"
 #include "statusreporter.h"
+#include "stderrline.h"
 #include "world/networkworldcontrol.h"
-
-#include <cstdio>
 
 namespace {
 void printError(const QString &text)
 {
-    const QByteArray bytes = (QStringLiteral("tevo-phonebot: ") + text + u'\n').toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    writeStderrLine(QStringLiteral("tevo-phonebot: ") + text);
 }
 } // namespace
 

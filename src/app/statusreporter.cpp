@@ -1,8 +1,8 @@
 #include "statusreporter.h"
 
-#include "fleet/fleet.h"
+#include "stderrline.h"
 
-#include <cstdio>
+#include "fleet/fleet.h"
 
 StatusReporter::StatusReporter(Fleet &fleet, QObject *parent) : QObject(parent), m_fleet(fleet)
 {
@@ -16,11 +16,8 @@ void StatusReporter::report()
         if (online == m_online.at(slot - 1))
             continue;
         m_online.at(slot - 1) = online;
-        const QByteArray line = QStringLiteral("status: slot %1 %2\n")
-                                    .arg(slot)
-                                    .arg(m_fleet.state().Details.cell(slot, DetailColumn::Status))
-                                    .toLocal8Bit();
-        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        writeStderrLine(QStringLiteral("status: slot %1 %2")
+                            .arg(slot)
+                            .arg(m_fleet.state().Details.cell(slot, DetailColumn::Status)));
     }
-    std::fflush(stderr);
 }

@@ -23,6 +23,13 @@ struct RaisingGuard
     ~RaisingGuard() { flag = false; }
 };
 
+QString peerText(const QHostAddress &address, quint16 port)
+{
+    if (address.protocol() == QAbstractSocket::IPv6Protocol)
+        return QStringLiteral("[%1]:%2").arg(address.toString()).arg(port);
+    return QStringLiteral("%1:%2").arg(address.toString()).arg(port);
+}
+
 bool isKnownEnableNumber(qint32 number)
 {
     using namespace EnableEventNumber;
@@ -124,6 +131,7 @@ qint32 NetworkWorldControl::connectSession(const QString &host, quint16 port)
         return rc;
     }
     m_state = State::Connected;
+    m_peer = peerText(m_socket->peerAddress(), m_socket->peerPort());
     return ResultCode::Success;
 }
 
@@ -372,6 +380,7 @@ void NetworkWorldControl::endSession(bool sayBye)
         }
     }
     m_state = State::None;
+    m_peer.clear();
     m_stream.reset();
     m_nonce.clear();
     m_welcomed = false;

@@ -88,6 +88,7 @@ public:
     qint32 UpdateState() override;
     qint32 UniverseLogin() override;
     qint32 EnableEvent(qint32 eventNumber) override;
+    QString connectedUniverse() const override { return hasLiveConnection() ? m_peer : QString(); }
 
 private:
     enum class State { None, Connecting, Connected, LoggedIn, Lost };
@@ -129,6 +130,7 @@ private:
     State m_state = State::None;
     QString m_host;
     quint16 m_port = 0;
+    QString m_peer; // the address and port connected to, as text
     QByteArray m_nonce;
     Identity m_identity;
     std::optional<QString> m_world; // the world entered, if any

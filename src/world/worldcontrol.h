@@ -39,6 +39,13 @@ public:
     virtual qint32 UniverseLogin() = 0;
     virtual qint32 EnableEvent(qint32 eventNumber) = 0;
 
+    // The universe this session is connected to, as the connection sees it:
+    // the resolved address and port, "127.0.0.1:6670" ("[::1]:6670" for
+    // IPv6). Two slots whose hosts are spelled differently but lead to the
+    // same server show the same text. Empty while there is no connection
+    // (before the connect, after the session ended or the connection broke).
+    virtual QString connectedUniverse() const { return {}; }
+
     void setEventHandler(EventHandler handler) { m_eventHandler = std::move(handler); }
 
 protected:

@@ -42,6 +42,10 @@ public:
     // Raises at once, as if ProcessEvents had been called for this one event.
     void raiseNow(WorldEvent event, const QMap<qint32, QVariant> &attributes = {});
 
+    // What connectedUniverse() returns until set again; empty at first.
+    void setConnectedUniverse(const QString &universe) { m_connectedUniverse = universe; }
+    QString connectedUniverse() const override { return m_connectedUniverse; }
+
     // Attribute values for getters outside events (or set by the program).
     qint32 intAttribute(qint32 attribute) const { return m_ints.value(attribute); }
     QString stringAttribute(qint32 attribute) const { return m_strings.value(attribute); }
@@ -79,6 +83,7 @@ private:
     std::deque<std::pair<WorldEvent, QMap<qint32, QVariant>>> m_events;
     QHash<qint32, qint32> m_ints;
     QHash<qint32, QString> m_strings;
+    QString m_connectedUniverse;
 };
 
 // The calls of all slots in the order they were made, for tests of the

@@ -110,6 +110,29 @@ private slots:
         QCOMPARE(state.value(u"av"_s).toInt(), login.av);
     }
 
+    // The name the slot was given becomes the address the connection reached,
+    // so slots that spell one universe differently can tell it is the same.
+    void connectedUniverseFollowsTheConnection()
+    {
+        ScriptedServer server(loginScript() + Script{S::read(), S::accept(), S::welcome(), S::close()});
+        NetworkWorldControl control;
+        control.InitInstance(65);
+        const QString expected = u"127.0.0.1:%1"_s.arg(server.port());
+        QCOMPARE(control.connectedUniverse(), QString());
+        BotLogin login;
+        login.host = u"localhost"_s;
+        login.port = server.port();
+        QCOMPARE(runLogin(control, login), LoggedIn);
+        QCOMPARE(control.connectedUniverse(), expected);
+
+        QCOMPARE(control.DestroySession(), ResultCode::Success);
+        QCOMPARE(control.connectedUniverse(), QString());
+        QCOMPARE(control.CreateSession(login.host, login.port), ResultCode::Success);
+        QCOMPARE(control.connectedUniverse(), expected);
+        QTRY_VERIFY(!control.hasLiveConnection()); // the server hangs up
+        QCOMPARE(control.connectedUniverse(), QString());
+    }
+
     void endingSession_data()
     {
         QTest::addColumn<bool>("shutdown");

@@ -24,13 +24,21 @@ endfunction()
 
 # Each folder of src/ is one static library over all the sources it holds;
 # dependencies are declared by the folder so they stay visible.
+#
+# A library's include folder holds only a link named after its own folder, so
+# "fleet/fleet.h" resolves for fleet and for what links fleet, and an include
+# of a folder the library does not link fails to build.
 function(tevo_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${sources})
   tevo_autogen_on_new_sources(${name} "${sources}")
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(include_dir ${PROJECT_BINARY_DIR}/include/${folder})
+  file(MAKE_DIRECTORY ${include_dir})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${include_dir}/${folder} SYMBOLIC)
+  target_include_directories(${name} PUBLIC ${include_dir})
   target_link_libraries(${name} PUBLIC tevo_options ${ARG_DEPENDS})
 endfunction()
 

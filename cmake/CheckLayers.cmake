@@ -1,0 +1,49 @@
+# Checks that every include between the folders of src/ points down the layer
+# map below; the per-library include folders make most upward includes fail to
+# build, this also catches a link added against the map.
+#   cmake -DSOURCE_DIR=<project root> -P cmake/CheckLayers.cmake
+#
+# world, storage < fleet < avatars < relay < ui, status < app;
+# universe and chat stand on world only.
+cmake_minimum_required(VERSION 3.25)
+
+set(allowed_world "")
+set(allowed_storage "")
+set(allowed_fleet world storage)
+set(allowed_avatars fleet world storage)
+set(allowed_relay avatars fleet world storage)
+set(allowed_ui relay avatars fleet world storage)
+set(allowed_status relay avatars fleet world storage)
+set(allowed_app ui status relay avatars fleet world storage)
+set(allowed_universe world)
+set(allowed_chat world)
+
+file(GLOB folders LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*)
+list(FILTER folders EXCLUDE REGEX "\\.")
+set(problems "")
+foreach(folder ${folders})
+  if(NOT DEFINED allowed_${folder})
+    string(APPEND problems "src/${folder} has no place in the layer map of cmake/CheckLayers.cmake\n")
+    continue()
+  endif()
+  file(GLOB_RECURSE files ${SOURCE_DIR}/src/${folder}/*.h ${SOURCE_DIR}/src/${folder}/*.cpp)
+  foreach(file ${files})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][a-z_]+/")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[^\"<]*[\"<]([a-z_]+)/.*$" "\\1" target "${line}")
+      if(target STREQUAL folder OR NOT target IN_LIST folders)
+        continue()
+      endif()
+      if(NOT target IN_LIST allowed_${folder})
+        file(RELATIVE_PATH where ${SOURCE_DIR} ${file})
+        string(APPEND problems "${where}: ${folder} may not include ${target}: ${line}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "include graph breaks the layer map:\n${problems}")
+endif()
+list(LENGTH folders count)
+message(STATUS "include graph of ${count} folders matches the layer map")

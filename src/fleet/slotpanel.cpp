@@ -6,12 +6,34 @@ void SlotPanel::txtDetails_Change(int index, const QString &text)
 {
     if (index < 1 || index > DetailColumn::Count || index == DetailColumn::Status)
         return;
+    if (m_state.Details.cell(m_state.CurrentSlot, index) == text)
+        return;
     m_state.Details.setCell(m_state.CurrentSlot, index, text);
+    emit detailChanged(index, text);
 }
 
 void SlotPanel::txtMessage_Change(const QString &text)
 {
+    if (m_state.WelcomeMessage == text)
+        return;
     m_state.WelcomeMessage = text;
+    emit welcomeMessageChanged(text);
+}
+
+void SlotPanel::setCurrentSlot(int slot)
+{
+    if (slot < 1 || slot > FleetLimits::SlotCount || slot == m_state.CurrentSlot)
+        return;
+    m_state.CurrentSlot = slot;
+    emit currentSlotChanged(slot);
+}
+
+void SlotPanel::setStatus(int slot, const QString &status)
+{
+    if (m_state.Details.cell(slot, DetailColumn::Status) == status)
+        return;
+    m_state.Details.setCell(slot, DetailColumn::Status, status);
+    emit statusChanged(slot, status);
 }
 
 void SlotPanel::chkReconnect_Click()

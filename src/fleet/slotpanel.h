@@ -7,7 +7,9 @@
 // The panel of the main window as the core sees it: the current slot's
 // details, status and number, the welcome message and the fleet-wide
 // options. The desktop window and the headless front end both show it; an
-// edit in a front end comes back through the *_Change and *_Click calls.
+// edit in a front end comes back through the *_Change and *_Click calls,
+// and every change the core makes is announced by a signal, so a front end
+// never has to poll the state.
 class SlotPanel final : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,11 @@ public:
     void txtDetails_Change(int index, const QString &text);
     void txtMessage_Change(const QString &text);
 
+    // The core's own changes of what the panel shows: the slot it shows and
+    // a slot's status column.
+    void setCurrentSlot(int slot);
+    void setStatus(int slot, const QString &status);
+
     void chkReconnect_Click();
     void chkAlert_Click();
 
@@ -42,7 +49,11 @@ public:
     void ShowCurrentSlot();
 
 signals:
-    void shown();          // the panel was filled again for the current slot
+    void shown();                                        // filled again for the current slot
+    void currentSlotChanged(int slot);                   // CurrentSlot moved; shown() follows
+    void detailChanged(int column, const QString &text); // a detail of the current slot changed
+    void statusChanged(int slot, const QString &status); // column 7 of a slot changed
+    void welcomeMessageChanged(const QString &text);
     void optionsChanged(); // a disconnect or logging option changed
 
 private:

@@ -22,7 +22,7 @@ void Fleet::WorldConnectionLost(int slot)
     // ends the session.
     m_state.LastResult = SDK(slot).GetIntAttribute(WorldAttribute::DisconnectReason);
     SelectSlot(slot);
-    cmdLogout_Click();
+    LogoutSlot();
     const QString message = QStringLiteral("Slot number ") + QString::number(slot) +
                             QStringLiteral(" has lost connection to world.") + reasonText(m_state.LastResult);
     if (m_state.Disconnect == DisconnectOption::NotifyWithMessage)
@@ -34,7 +34,7 @@ void Fleet::WorldConnectionLost(int slot)
 void Fleet::UniverseConnectionLost(int slot)
 {
     SelectSlot(slot);
-    cmdLogout_Click();
+    LogoutSlot();
     if (m_state.Disconnect == DisconnectOption::NotifyWithMessage)
         m_notifier.showMessage(QStringLiteral("Slot number ") + QString::number(slot) +
                                QStringLiteral(" has lot connection to universe."));

@@ -23,7 +23,7 @@ Fleet::~Fleet() = default;
 
 void Fleet::Form_Load()
 {
-    m_state.CurrentSlot = 1;
+    m_panel.setCurrentSlot(1);
 
     const SettingsFile::Values settings =
         SettingsFile::LoadSettings(dataPath(QStringLiteral("Settings.ini")));
@@ -39,7 +39,7 @@ void Fleet::Form_Load()
         if (m_state.LastResult != 0)
             m_notifier.showMessage(QString::number(slot) + QStringLiteral("  ") +
                                    QString::number(m_state.LastResult));
-        m_state.Details.setCell(slot, DetailColumn::Status, StatusOffline);
+        m_panel.setStatus(slot, StatusOffline);
         m_state.slot(slot).SlotHidden = false;
     }
 

@@ -77,6 +77,7 @@ public:
     void SetCoordinateAttributes(int slot);
 
     void cmdLogin_Click();
+    // The Logout button: also cancels the slot's pending reconnection.
     void cmdLogout_Click();
     void cmdNext_Click();
     void cmdPrevious_Click();
@@ -98,10 +99,22 @@ signals:
     void exitRequested();
 
 private:
-    void LoginSlot();
+    // The login details read as the numbers the world control takes.
+    struct LoginNumbers
+    {
+        qint32 citizen = 0;
+        qint32 port = 0;
+        qint32 avatar = 0;
+    };
+
+    bool CheckLoginDetails(LoginNumbers &numbers);
+    void LoginSlot(const LoginNumbers &numbers);
+    // The Logout button's steps without its cancel of a pending
+    // reconnection: what a refused coordinate text and a lost connection do.
+    void LogoutSlot();
     bool HasEmptyDetails() const;
     void ReportLoginError();
-    bool readLoginNumbers(qint32 &citizen, qint32 &port, qint32 &avatar);
+    bool readLoginNumbers(LoginNumbers &numbers);
     void issueTwice(const std::function<qint32()> &operation);
     void shutDownInstances();
     void onWorldEvent(int slot, WorldEvent event);

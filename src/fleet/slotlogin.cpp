@@ -34,7 +34,7 @@ void Fleet::ParseCoordinates()
     m_state.CoordErrorValue = parse.error == CoordinateParse::Error::BadValue;
     if (parse.error != CoordinateParse::Error::None) {
         m_notifier.showMessage(QStringLiteral("Please enter correct coordinates."));
-        cmdLogout_Click();
+        LogoutSlot();
     }
 }
 
@@ -44,8 +44,14 @@ void Fleet::cmdLogin_Click()
     ParseCoordinates();
     if (m_state.CoordErrorNS || m_state.CoordErrorEW || m_state.CoordErrorValue)
         return;
-    ResetSlotState();
-    LoginSlot();
+    // The details are checked before the slot forgets its surroundings: a
+    // refused Login must leave an ONLINE slot's roster as it was, or the
+    // bot would repeat its neighbours' lines back to them.
+    LoginNumbers numbers;
+    if (CheckLoginDetails(numbers)) {
+        ResetSlotState();
+        LoginSlot(numbers);
+    }
     ClearCoordinates();
 }
 
@@ -79,9 +85,10 @@ void Fleet::issueTwice(const std::function<qint32()> &operation)
     m_state.LastResult = operation();
 }
 
-bool Fleet::readLoginNumbers(qint32 &citizen, qint32 &port, qint32 &avatar)
+bool Fleet::readLoginNumbers(LoginNumbers &numbers)
 {
     const int s = m_state.CurrentSlot;
+    const SlotState &slot = m_state.slot(s);
     struct Field
     {
         int column;
@@ -91,18 +98,22 @@ bool Fleet::readLoginNumbers(qint32 &citizen, qint32 &port, qint32 &avatar)
         qint32 *target;
     };
     const Field fields[] = {
-        {DetailColumn::CitizenNumber, QStringLiteral("Citizen Number"), Int32Min, Int32Max, &citizen},
-        {DetailColumn::Port, QStringLiteral("Port"), Int32Min, Int32Max, &port},
-        {DetailColumn::AvatarNumber, QStringLiteral("Avatar Number"), Int16Min, Int16Max, &avatar},
+        {DetailColumn::CitizenNumber, QStringLiteral("Citizen Number"), Int32Min, Int32Max, &numbers.citizen},
+        {DetailColumn::Port, QStringLiteral("Port"), Int32Min, Int32Max, &numbers.port},
+        {DetailColumn::AvatarNumber, QStringLiteral("Avatar Number"), Int16Min, Int16Max, &numbers.avatar},
     };
     for (const Field &field : fields) {
         const auto value = toWholeNumber(m_state.Details.cell(s, field.column), field.minimum, field.maximum,
                                          m_config.locale);
         if (!value) {
-            m_notifier.showMessage(QStringLiteral("Login failed. %1 must be a number from %2 to %3.")
-                                       .arg(field.label)
-                                       .arg(field.minimum)
-                                       .arg(field.maximum));
+            // Silenced like the other login failures: a reconnection would
+            // raise one more box every tick, and a remote login answers by
+            // whisper.
+            if (!slot.ReconnectPending && !slot.RemoteLoginPending)
+                m_notifier.showMessage(QStringLiteral("Login failed. %1 must be a number from %2 to %3.")
+                                           .arg(field.label)
+                                           .arg(field.minimum)
+                                           .arg(field.maximum));
             return false;
         }
         *field.target = qint32(*value);
@@ -110,33 +121,32 @@ bool Fleet::readLoginNumbers(qint32 &citizen, qint32 &port, qint32 &avatar)
     return true;
 }
 
-void Fleet::LoginSlot()
+bool Fleet::CheckLoginDetails(LoginNumbers &numbers)
+{
+    const int s = m_state.CurrentSlot;
+    if (HasEmptyDetails()) {
+        m_notifier.showMessage(QStringLiteral("You must enter data in all fields unless otherwise stated."));
+        return false;
+    }
+    if (m_state.Details.cell(s, DetailColumn::Universe).isEmpty())
+        m_panel.txtDetails_Change(DetailColumn::Universe, m_config.DefaultUniverseHost);
+    if (m_state.Details.cell(s, DetailColumn::Port).isEmpty())
+        m_panel.txtDetails_Change(DetailColumn::Port, DefaultUniversePort);
+    // A number that does not read or fit would otherwise log in with a
+    // silent zero or a wrapped value.
+    return readLoginNumbers(numbers);
+}
+
+void Fleet::LoginSlot(const LoginNumbers &numbers)
 {
     const int s = m_state.CurrentSlot;
     SlotState &slot = m_state.slot(s);
     BotDetails &details = m_state.Details;
     const auto text = [&](int column) { return details.cell(s, column); };
 
-    if (HasEmptyDetails()) {
-        m_notifier.showMessage(QStringLiteral("You must enter data in all fields unless otherwise stated."));
-        return;
-    }
-    if (text(DetailColumn::Universe).isEmpty())
-        m_panel.txtDetails_Change(DetailColumn::Universe, m_config.DefaultUniverseHost);
-    if (text(DetailColumn::Port).isEmpty())
-        m_panel.txtDetails_Change(DetailColumn::Port, DefaultUniversePort);
-
-    // A number that does not read or fit would otherwise log in with a
-    // silent zero or a wrapped value.
-    qint32 citizen = 0;
-    qint32 port = 0;
-    qint32 avatar = 0;
-    if (!readLoginNumbers(citizen, port, avatar))
-        return;
-
     WorldControl &sdk = SDK(s);
     const QString host = text(DetailColumn::Universe);
-    issueTwice([&] { return sdk.CreateSession(host, port); });
+    issueTwice([&] { return sdk.CreateSession(host, numbers.port); });
     ReportLoginError();
 
     if (!m_state.LoginFailed) {
@@ -145,7 +155,7 @@ void Fleet::LoginSlot()
     }
 
     if (!m_state.LoginFailed) {
-        sdk.SetIntAttribute(WorldAttribute::LoginOwner, citizen);
+        sdk.SetIntAttribute(WorldAttribute::LoginOwner, numbers.citizen);
         sdk.SetStringAttribute(WorldAttribute::LoginPrivilegePassword, text(DetailColumn::PrivilegePassword));
         sdk.SetStringAttribute(WorldAttribute::LoginName, text(DetailColumn::BotName));
         sdk.SetStringAttribute(WorldAttribute::LoginApplication, text(DetailColumn::BotName));
@@ -163,17 +173,17 @@ void Fleet::LoginSlot()
 
     if (!m_state.LoginFailed) {
         SetCoordinateAttributes(s);
-        sdk.SetIntAttribute(WorldAttribute::MyType, avatar);
+        sdk.SetIntAttribute(WorldAttribute::MyType, numbers.avatar);
         issueTwice([&] { return sdk.UpdateState(); });
         ReportLoginError();
     }
 
     if (!m_state.LoginFailed) {
-        details.setCell(s, DetailColumn::Status, StatusOnline);
+        m_panel.setStatus(s, StatusOnline);
     } else {
-        details.setCell(s, DetailColumn::Status, StatusOffline);
+        m_panel.setStatus(s, StatusOffline);
         sdk.DestroySession();
-        details.setCell(s, DetailColumn::Status, StatusOffline);
+        m_panel.setStatus(s, StatusOffline);
     }
 
     if (slot.ReconnectPending && details.isOnline(s))
@@ -184,9 +194,18 @@ void Fleet::LoginSlot()
 
 void Fleet::cmdLogout_Click()
 {
+    // A deliberate logout (the button, or an owner's #logout_) is meant to
+    // last: a pending reconnection would bring the slot back within 30
+    // seconds of "Successfully logged slot N off.".
+    m_state.slot(m_state.CurrentSlot).ReconnectPending = false;
+    LogoutSlot();
+}
+
+void Fleet::LogoutSlot()
+{
     const int s = m_state.CurrentSlot;
     SDK(s).DestroySession();
-    m_state.Details.setCell(s, DetailColumn::Status, StatusOffline);
+    m_panel.setStatus(s, StatusOffline);
     RebuildTrayTip();
     ResetSlotState();
     m_panel.ShowCurrentSlot();
@@ -195,13 +214,13 @@ void Fleet::cmdLogout_Click()
 
 void Fleet::cmdNext_Click()
 {
-    m_state.CurrentSlot = m_state.CurrentSlot == FleetLimits::SlotCount ? 1 : m_state.CurrentSlot + 1;
+    m_panel.setCurrentSlot(m_state.CurrentSlot == FleetLimits::SlotCount ? 1 : m_state.CurrentSlot + 1);
     m_panel.ShowCurrentSlot();
 }
 
 void Fleet::cmdPrevious_Click()
 {
-    m_state.CurrentSlot = m_state.CurrentSlot == 1 ? FleetLimits::SlotCount : m_state.CurrentSlot - 1;
+    m_panel.setCurrentSlot(m_state.CurrentSlot == 1 ? FleetLimits::SlotCount : m_state.CurrentSlot - 1);
     m_panel.ShowCurrentSlot();
 }
 

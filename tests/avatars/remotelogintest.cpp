@@ -131,6 +131,21 @@ private slots:
         QCOMPARE(f.fixture.state().slot(1).Roster.count(), 0);
     }
 
+    void logoutCancelsThePendingReconnection()
+    {
+        RemoteFixture f;
+        f.fixture.fleet->panel().chkReconnect_Click();
+        f.fixture.loginSlot(5);
+        f.fixture.raise(5, WorldEvent::WorldConnectionLost);
+        QVERIFY(f.fixture.state().slot(5).ReconnectPending);
+        f.say(u"#logout_5"_s);
+        QVERIFY(!f.fixture.state().slot(5).ReconnectPending);
+        f.fixture.world.journal.clear();
+        f.fixture.fleet->timReconnect_Timer();
+        QVERIFY(f.fixture.world.journal.callsOf(WorldOperation::CreateSession).empty());
+        QCOMPARE(f.status(5), StatusOffline);
+    }
+
     // Arguments that name no slot get the failure text; no slot is touched
     // and the panel stays where it was.
     void badArguments_data()

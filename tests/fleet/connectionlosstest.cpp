@@ -72,13 +72,50 @@ private slots:
         QVERIFY(!f.state().slot(7).ReconnectPending);
         QVERIFY(f.state().slot(12).ReconnectPending);
 
-        // Switching to notify, or pressing Logout, does not stop a pending retry.
+        // Switching to notify does not stop a pending retry.
         f.fleet->panel().chkAlert_Click();
-        f.fleet->cmdLogout_Click();
         f.fleet->timReconnect_Timer();
         QCOMPARE(f.state().Details.cell(12, DetailColumn::Status), QStringLiteral("ONLINE"));
         QVERIFY(!f.state().slot(12).ReconnectPending);
         QVERIFY(f.notifier.messages.isEmpty());
+    }
+
+    void logoutButtonCancelsThePendingReconnection()
+    {
+        FleetFixture f;
+        f.fleet->Form_Load();
+        f.fleet->panel().chkReconnect_Click();
+        f.loginSlot(12);
+        f.loginSlot(7);
+        f.raise(12, WorldEvent::WorldConnectionLost);
+        f.raise(7, WorldEvent::WorldConnectionLost);
+        f.fleet->SelectSlot(12);
+        f.fleet->cmdLogout_Click();
+        QVERIFY(!f.state().slot(12).ReconnectPending);
+        QVERIFY(f.state().slot(7).ReconnectPending);
+        f.world.journal.clear();
+        f.fleet->timReconnect_Timer();
+        for (const WorldCall &call : f.world.journal.callsOf(WorldOperation::CreateSession))
+            QCOMPARE(call.slot, 7);
+        QCOMPARE(f.state().Details.cell(12, DetailColumn::Status), QStringLiteral("OFFLINE"));
+        QCOMPARE(f.state().Details.cell(7, DetailColumn::Status), QStringLiteral("ONLINE"));
+    }
+
+    void refusedCoordinatesKeepTheReconnectionPending()
+    {
+        // The parser's logout is no deliberate one: the slot keeps retrying
+        // until its details are mended.
+        FleetFixture f;
+        f.fleet->Form_Load();
+        f.fleet->panel().chkReconnect_Click();
+        f.loginSlot(3);
+        f.raise(3, WorldEvent::UniverseConnectionLost);
+        f.state().Details.setCell(3, DetailColumn::Coordinates, QStringLiteral("1N 2S"));
+        f.fleet->timReconnect_Timer();
+        QVERIFY(f.state().slot(3).ReconnectPending);
+        f.state().Details.setCell(3, DetailColumn::Coordinates, QStringLiteral("1N 2W"));
+        f.fleet->timReconnect_Timer();
+        QCOMPARE(f.state().Details.cell(3, DetailColumn::Status), QStringLiteral("ONLINE"));
     }
 };
 

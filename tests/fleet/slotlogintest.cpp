@@ -99,24 +99,43 @@ private slots:
     void failureMessageSuppressedWhilePending_data()
     {
         QTest::addColumn<bool>("reconnect");
-        QTest::newRow("reconnect pending") << true;
-        QTest::newRow("remote login pending") << false;
+        QTest::addColumn<int>("column"); // 0: the world refuses the entry instead
+        QTest::addColumn<QString>("text");
+        QTest::newRow("reconnect, step fails") << true << 0 << QString();
+        QTest::newRow("remote login, step fails") << false << 0 << QString();
+        QTest::newRow("reconnect, citizen not a number")
+            << true << int(DetailColumn::CitizenNumber) << QStringLiteral("abc");
+        QTest::newRow("remote login, port not a number")
+            << false << int(DetailColumn::Port) << QStringLiteral("http");
+        QTest::newRow("reconnect, avatar too large")
+            << true << int(DetailColumn::AvatarNumber) << QStringLiteral("40000");
     }
     void failureMessageSuppressedWhilePending()
     {
         QFETCH(bool, reconnect);
+        QFETCH(int, column);
+        QFETCH(QString, text);
         FleetFixture f;
         f.fleet->Form_Load();
         f.fillSlot(1);
         SlotState &slot = f.state().slot(1);
         (reconnect ? slot.ReconnectPending : slot.RemoteLoginPending) = true;
-        f.sdk(1).setResult(WorldOperation::EnterWorld, 30);
+        const QString kept = column ? f.state().Details.cell(1, column) : QString();
+        if (column)
+            f.state().Details.setCell(1, column, text);
+        else
+            f.sdk(1).setResult(WorldOperation::EnterWorld, 30);
+        // Each 30-second tick would raise one more box.
+        f.fleet->cmdLogin_Click();
         f.fleet->cmdLogin_Click();
         QVERIFY(f.notifier.messages.isEmpty());
         QCOMPARE(f.state().Details.cell(1, DetailColumn::Status), QStringLiteral("OFFLINE"));
         QCOMPARE(slot.ReconnectPending, reconnect);
 
-        f.sdk(1).setResult(WorldOperation::EnterWorld, 0);
+        if (column)
+            f.state().Details.setCell(1, column, kept);
+        else
+            f.sdk(1).setResult(WorldOperation::EnterWorld, 0);
         f.fleet->cmdLogin_Click();
         QCOMPARE(f.state().Details.cell(1, DetailColumn::Status), QStringLiteral("ONLINE"));
         QVERIFY(!slot.ReconnectPending);
@@ -201,6 +220,38 @@ private slots:
         QVERIFY(!f.state().CoordErrorNS);
         QCOMPARE(f.state().Details.cell(1, DetailColumn::Status), QStringLiteral("ONLINE"));
         QCOMPARE(f.sdk(1).intAttribute(WorldAttribute::MyX), -2000);
+    }
+
+    void refusedLoginKeepsTheOnlineSlotsSurroundings_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty bot name") << int(DetailColumn::BotName) << QString();
+        QTest::newRow("citizen not a number") << int(DetailColumn::CitizenNumber) << QStringLiteral("abc");
+        QTest::newRow("avatar too large") << int(DetailColumn::AvatarNumber) << QStringLiteral("40000");
+    }
+    void refusedLoginKeepsTheOnlineSlotsSurroundings()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        FleetFixture f;
+        f.fleet->Form_Load();
+        f.loginSlot(1);
+        SlotState &slot = f.state().slot(1);
+        slot.Roster.insert(QStringLiteral("Ann"), 1, 5);
+        slot.FollowActive = true;
+        slot.FollowTarget = QStringLiteral("Ann");
+        slot.Peers.add(QStringLiteral("Peer"), 9);
+        f.state().Details.setCell(1, column, text);
+        f.sdk(1).clearCalls();
+        f.fleet->cmdLogin_Click();
+        QCOMPARE(f.notifier.messages.size(), 1);
+        QVERIFY(f.sdk(1).calls().empty());
+        QCOMPARE(f.state().Details.cell(1, DetailColumn::Status), QStringLiteral("ONLINE"));
+        QVERIFY(slot.Roster.containsName(QStringLiteral("Ann")));
+        QVERIFY(slot.FollowActive);
+        QCOMPARE(slot.FollowTarget, QStringLiteral("Ann"));
+        QVERIFY(slot.Peers.any());
     }
 
     void loginOfOnlineSlotStartsAfresh()

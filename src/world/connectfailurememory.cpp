@@ -1,5 +1,12 @@
 #include "connectfailurememory.h"
 
+#include <QDeadlineTimer>
+
+ConnectFailureMemory::ConnectFailureMemory(qint64 holdMs, Clock clock)
+    : m_holdMs(holdMs),
+      m_clock(clock ? std::move(clock) : [] { return QDeadlineTimer::current().deadline(); })
+{}
+
 std::optional<qint32> ConnectFailureMemory::recentFailure(const QString &host, quint16 port)
 {
     dropExpired();
@@ -13,9 +20,7 @@ std::optional<qint32> ConnectFailureMemory::recentFailure(const QString &host, q
 void ConnectFailureMemory::rememberFailure(const QString &host, quint16 port, qint32 code)
 {
     forget(host, port);
-    Entry entry{host, port, code, {}};
-    entry.since.start();
-    m_entries.push_back(std::move(entry));
+    m_entries.push_back(Entry{host, port, code, m_clock()});
 }
 
 void ConnectFailureMemory::forget(const QString &host, quint16 port)
@@ -25,5 +30,6 @@ void ConnectFailureMemory::forget(const QString &host, quint16 port)
 
 void ConnectFailureMemory::dropExpired()
 {
-    std::erase_if(m_entries, [this](const Entry &e) { return e.since.hasExpired(m_holdMs); });
+    const qint64 now = m_clock();
+    std::erase_if(m_entries, [&](const Entry &e) { return now - e.since > m_holdMs; });
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,8 +16,11 @@ class ConnectFailureMemory final
 {
 public:
     static constexpr qint64 DefaultHoldMs = 2000;
+    // Milliseconds on a clock that only moves forward; the default is the
+    // system's monotonic clock, tests pass their own.
+    using Clock = std::function<qint64()>;
 
-    explicit ConnectFailureMemory(qint64 holdMs = DefaultHoldMs) : m_holdMs(holdMs) {}
+    explicit ConnectFailureMemory(qint64 holdMs = DefaultHoldMs, Clock clock = {});
 
     // The code of a failure at host and port less than the hold time ago.
     std::optional<qint32> recentFailure(const QString &host, quint16 port);
@@ -30,11 +33,12 @@ private:
         QString host;
         quint16 port = 0;
         qint32 code = 0;
-        QElapsedTimer since;
+        qint64 since = 0;
     };
 
     void dropExpired();
 
     qint64 m_holdMs;
+    Clock m_clock;
     std::vector<Entry> m_entries;
 };

@@ -50,9 +50,10 @@ std::vector<std::unique_ptr<Lookup>> &abandonedLookups()
 void reapAbandoned()
 {
     auto &lookups = abandonedLookups();
-    lookups.erase(std::remove_if(lookups.begin(), lookups.end(),
-                                 [](const auto &lookup) { return gai_error(&lookup->request) != EAI_INPROGRESS; }),
-                  lookups.end());
+    lookups.erase(
+        std::remove_if(lookups.begin(), lookups.end(),
+                       [](const auto &lookup) { return gai_error(&lookup->request) != EAI_INPROGRESS; }),
+        lookups.end());
 }
 
 std::optional<QHostAddress> lookUp(const QString &host, int timeoutMs)

@@ -2,36 +2,37 @@
 
 #include "connectfailurememory.h"
 #include "protocolmessages.h"
+#include "universesession.h"
 #include "worldcontrol.h"
 
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 
 #include <deque>
 #include <memory>
 
-class QTcpSocket;
-
-// The world control over the world protocol (docs/world-protocol.md), one
-// TCP connection per session.
+// The world control over the world protocol (docs/world-protocol.md): the
+// attribute table and the event queue the program sees, over one
+// UniverseSession per session, which owns the connection.
+//
+// What a call does depends on two things only: whether InitInstance
+// succeeded (everything else answers RC_NOT_INITIALIZED before it), and the
+// session's state with the login it carries (the identity logged in with and
+// the world entered, both empty until their step succeeded).
 //
 // Waiting. CreateSession, UniverseLogin, EnterWorld and UpdateState wait for
-// their reply with bounded waits on this control's own socket
-// (waitForConnected / waitForReadyRead): no nested event loop runs, so no
-// other handler of the program runs meanwhile and no event is raised. A
+// their reply on the session's own socket, without a nested event loop, so
+// no other handler of the program runs meanwhile and no event is raised. A
 // connect gives up after 3 s (RC_NO_CONNECTION), a reply after 10 s
-// (RC_TIMEOUT). Lines read while waiting are handled as they would be at
-// readyRead: events are queued, other replies consumed.
+// (RC_TIMEOUT).
 //
 // Say and Whisper do not wait. The relay calls them up to 50 times per heard
 // line, and their results are never looked at, so a round trip each would
 // only stall the program. They return 0 once the request is written, 13
 // without a session, 11 after the connection broke, 34 outside a world; the
-// server's reply (34 or 50 for a whisper to someone gone) is consumed
-// silently when it arrives.
+// server's reply (34 or 50 for a whisper to someone gone) is dropped when it
+// arrives.
 //
 // Failed connects are remembered (ConnectFailureMemory, 2 s): a CreateSession
 // to the same host and port right after a failure returns the same code at
@@ -45,16 +46,15 @@ class QTcpSocket;
 // included: ProcessEvents raises a snapshot of the queue, events queued
 // meanwhile wait for the next ProcessEvents, and the rest of the snapshot is
 // dropped once the handler ends the session it came from. A broken
-// connection (closed, reset, garbage, an oversized line) queues one
-// UniverseConnectionLost; ending the session from the program queues none
-// and drops what the old session had queued.
+// connection queues one UniverseConnectionLost; ending the session from the
+// program queues none and drops what the old session had queued.
 class NetworkWorldControl final : public QObject, public WorldControl
 {
     Q_OBJECT
 
 public:
-    static constexpr int DefaultConnectTimeoutMs = 3000;
-    static constexpr int DefaultReplyTimeoutMs = 10000;
+    static constexpr int DefaultConnectTimeoutMs = UniverseSession::DefaultConnectTimeoutMs;
+    static constexpr int DefaultReplyTimeoutMs = UniverseSession::DefaultReplyTimeoutMs;
     // Beyond this many unraised events the server is flooding; the
     // connection is dropped rather than letting memory grow without bound.
     static constexpr std::size_t MaxQueuedEvents = 100000;
@@ -63,11 +63,11 @@ public:
                                  QObject *parent = nullptr);
     ~NetworkWorldControl() override;
 
-    void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
-    void setReplyTimeout(int ms) { m_replyTimeoutMs = ms; }
+    void setConnectTimeout(int ms) { m_session.setConnectTimeout(ms); }
+    void setReplyTimeout(int ms) { m_session.setReplyTimeout(ms); }
 
     // The session's connection is up (it may not be logged in yet).
-    bool hasLiveConnection() const { return m_state == State::Connected || m_state == State::LoggedIn; }
+    bool hasLiveConnection() const { return m_session.isOpen(); }
     // The avatar's session number in its world (from the enter reply), 0 outside one.
     qint32 ownSession() const { return m_world ? m_ownSession : 0; }
     // Events read but not yet raised; for tests.
@@ -88,11 +88,9 @@ public:
     qint32 UpdateState() override;
     qint32 UniverseLogin() override;
     qint32 EnableEvent(qint32 eventNumber) override;
-    QString connectedUniverse() const override { return hasLiveConnection() ? m_peer : QString(); }
+    QString connectedUniverse() const override { return m_session.peer(); }
 
 private:
-    enum class State { None, Connecting, Connected, LoggedIn, Lost };
-
     struct Identity
     {
         qint32 citizen = 0;
@@ -102,46 +100,27 @@ private:
         bool operator==(const Identity &) const = default;
     };
 
-    qint32 connectSession(const QString &host, quint16 port);
-    qint32 sessionCheck() const;
-    qint32 send(const QString &op, const QJsonObject &fields, qint32 *id = nullptr);
-    qint32 request(const QString &op, const QJsonObject &fields, ServerMessage *reply);
-    bool waitForLine(const QDeadlineTimer &deadline);
+    enum class Need { Instance, Session, World };
+    // 0 when an operation that needs this much may go on, else its result.
+    qint32 check(Need need) const;
     void endSession(bool sayBye);
-    void readAvailable();
-    void handleMessage(const ServerMessage &message);
-    void loseConnection(qint32 reason, const QString &why);
+    void onMessage(const ServerMessage &message);
+    void onLost(qint32 reason);
     void queueEvent(const QueuedWorldEvent &event);
     void applyAttributes(const QueuedWorldEvent &event);
-    qint32 nextId();
 
     std::shared_ptr<ConnectFailureMemory> m_failures;
-    int m_connectTimeoutMs = DefaultConnectTimeoutMs;
-    int m_replyTimeoutMs = DefaultReplyTimeoutMs;
 
     bool m_initialized = false;
     QSet<qint32> m_enabled;
     QHash<qint32, qint32> m_ints;
     QHash<qint32, QString> m_strings;
 
-    // The session: one connection and what it has done so far.
-    QPointer<QTcpSocket> m_socket;
-    ServerStream m_stream;
-    State m_state = State::None;
-    QString m_host;
-    quint16 m_port = 0;
-    QString m_peer; // the address and port connected to, as text
-    QByteArray m_nonce;
-    Identity m_identity;
-    std::optional<QString> m_world; // the world entered, if any
+    UniverseSession m_session;
+    // The login the session carries.
+    std::optional<Identity> m_identity; // logged in as
+    std::optional<QString> m_world;     // the world entered
     qint32 m_ownSession = 0;
-    quint64 m_sessionSerial = 0; // changes whenever the program ends a session
-    qint32 m_lastId = 0;
-
-    // The reply a waited call is looking for.
-    qint32 m_awaitedId = 0;
-    std::optional<ServerMessage> m_awaitedReply;
-    bool m_welcomed = false;
 
     std::deque<QueuedWorldEvent> m_pending;
     bool m_raising = false;

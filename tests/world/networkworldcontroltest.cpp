@@ -241,7 +241,8 @@ private slots:
 
     void welcomeTimeoutAndFailureMemory()
     {
-        auto memory = std::make_shared<ConnectFailureMemory>(300);
+        qint64 now = 0;
+        auto memory = std::make_shared<ConnectFailureMemory>(300, [&now] { return now; });
         NetworkWorldControl silent(memory);
         NetworkWorldControl other(memory);
         silent.InitInstance(65);
@@ -265,7 +266,9 @@ private slots:
         QVERIFY(server.listening());
         QCOMPARE(other.CreateSession(QStringLiteral("127.0.0.1"), port), ResultCode::NoConnection);
         QCOMPARE(silent.CreateSession(QStringLiteral("127.0.0.1"), port), ResultCode::NoConnection);
-        QTest::qWait(400);
+        now += 300;
+        QCOMPARE(other.CreateSession(QStringLiteral("127.0.0.1"), port), ResultCode::NoConnection);
+        now += 1;
         QCOMPARE(other.CreateSession(QStringLiteral("127.0.0.1"), port), ResultCode::Success);
     }
 

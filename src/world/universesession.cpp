@@ -1,0 +1,236 @@
+#include "universesession.h"
+
+#include "hostresolver.h"
+#include "resultcodes.h"
+
+#include <QLoggingCategory>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <limits>
+
+namespace {
+Q_LOGGING_CATEGORY(lcSession, "tevo.world")
+
+QString peerText(const QHostAddress &address, quint16 port)
+{
+    if (address.protocol() == QAbstractSocket::IPv6Protocol)
+        return QStringLiteral("[%1]:%2").arg(address.toString()).arg(port);
+    return QStringLiteral("%1:%2").arg(address.toString()).arg(port);
+}
+} // namespace
+
+UniverseSession::UniverseSession(EventSink events, LossSink losses, QObject *parent)
+    : QObject(parent), m_events(std::move(events)), m_losses(std::move(losses))
+{}
+
+UniverseSession::~UniverseSession()
+{
+    close(true);
+}
+
+bool UniverseSession::isConnected() const
+{
+    return m_state == State::Open && m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+qint32 UniverseSession::open(const QString &host, quint16 port)
+{
+    if (m_state != State::Idle)
+        close(true);
+    const qint32 rc = connectSocket(host, port);
+    if (rc != ResultCode::Success) {
+        qCInfo(lcSession).noquote() << "cannot connect to" << host << port << "code" << rc;
+        close(false);
+        return rc;
+    }
+    m_state = State::Open;
+    m_peer = peerText(m_socket->peerAddress(), m_socket->peerPort());
+    return ResultCode::Success;
+}
+
+qint32 UniverseSession::connectSocket(const QString &host, quint16 port)
+{
+    m_socket = new QTcpSocket(this);
+    m_host = host;
+    m_port = port;
+    m_state = State::Connecting;
+    connect(m_socket, &QTcpSocket::readyRead, this, &UniverseSession::readAvailable);
+    connect(m_socket, &QTcpSocket::disconnected, this,
+            [this] { lose(QStringLiteral("closed by the server")); });
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        // A bounded wait that ran out reports itself as an error too; the
+        // connection is fine and the caller decides what the timeout means.
+        if (error == QAbstractSocket::SocketTimeoutError)
+            return;
+        lose(m_socket ? m_socket->errorString() : QString());
+    });
+
+    // The look-up and the connect share the connect time limit.
+    const QDeadlineTimer connectDeadline(m_connectTimeoutMs);
+    const std::optional<QHostAddress> address = resolveHost(host, m_connectTimeoutMs);
+    if (address)
+        m_socket->connectToHost(*address, port);
+    if (!address || !m_socket || !m_socket->waitForConnected(int(connectDeadline.remainingTime())))
+        return ResultCode::NoConnection;
+    const QDeadlineTimer deadline(m_replyTimeoutMs);
+    while (m_nonce.isEmpty()) {
+        if (m_state != State::Connecting)
+            return ResultCode::ConnectionLost;
+        if (!waitForLine(deadline))
+            return ResultCode::Timeout;
+    }
+    return ResultCode::Success;
+}
+
+void UniverseSession::close(bool sayBye)
+{
+    if (QTcpSocket *socket = m_socket) {
+        m_socket = nullptr;
+        socket->disconnect(this);
+        if (sayBye && m_state == State::Open && socket->state() == QAbstractSocket::ConnectedState) {
+            socket->write(requestLine(QStringLiteral("bye"), nextId()));
+            socket->flush();
+        }
+        socket->disconnectFromHost();
+        if (socket->state() == QAbstractSocket::UnconnectedState) {
+            socket->deleteLater();
+        } else {
+            // Written data still leaving: let it go, but not forever.
+            connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+            QTimer::singleShot(m_replyTimeoutMs, socket, &QObject::deleteLater);
+        }
+    }
+    m_state = State::Idle;
+    m_peer.clear();
+    m_stream.reset();
+    m_nonce.clear();
+    m_awaitedId = 0;
+    m_awaitedReply.reset();
+    ++m_serial;
+}
+
+qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint32 *id)
+{
+    switch (m_state) {
+    case State::Idle:
+    case State::Connecting: return ResultCode::NoSession;
+    case State::Lost: return ResultCode::ConnectionLost;
+    case State::Open: break;
+    }
+    const qint32 requestId = nextId();
+    const QByteArray line = requestLine(op, requestId, fields);
+    // The server would close the connection on a longer line.
+    if (line.size() > LineFramer::MaxLineBytes)
+        return ResultCode::BadRequest;
+    if (m_socket->write(line) != line.size()) {
+        lose(QStringLiteral("write failed"));
+        return ResultCode::ConnectionLost;
+    }
+    m_socket->flush(); // may notice a broken connection and end it
+    if (m_state == State::Lost)
+        return ResultCode::ConnectionLost;
+    if (id)
+        *id = requestId;
+    return ResultCode::Success;
+}
+
+qint32 UniverseSession::request(const QString &op, const QJsonObject &fields, ServerMessage *reply)
+{
+    qint32 id = 0;
+    if (const qint32 rc = send(op, fields, &id))
+        return rc;
+    m_awaitedId = id;
+    m_awaitedReply.reset();
+    const QDeadlineTimer deadline(m_replyTimeoutMs);
+    qint32 rc = ResultCode::Success;
+    while (!m_awaitedReply && rc == ResultCode::Success) {
+        if (m_state != State::Open)
+            rc = ResultCode::ConnectionLost;
+        else if (!waitForLine(deadline))
+            rc = ResultCode::Timeout; // a late reply is dropped when it comes
+    }
+    m_awaitedId = 0;
+    if (m_awaitedReply) {
+        *reply = *m_awaitedReply;
+        rc = reply->rc;
+        m_awaitedReply.reset();
+    }
+    return rc;
+}
+
+bool UniverseSession::waitForLine(const QDeadlineTimer &deadline)
+{
+    const qint64 left = deadline.remainingTime();
+    if (left <= 0 || !m_socket)
+        return false;
+    // The one sanctioned blocking wait: this socket only, no event loop.
+    // readyRead, disconnected and errorOccurred are emitted from inside it.
+    QTcpSocket *socket = m_socket;
+    if (!socket->waitForReadyRead(static_cast<int>(left)) && m_socket &&
+        m_socket->state() != QAbstractSocket::ConnectedState)
+        lose(QStringLiteral("connection closed"));
+    readAvailable();
+    return true;
+}
+
+void UniverseSession::readAvailable()
+{
+    if (!m_socket)
+        return;
+    const QByteArray bytes = m_socket->readAll();
+    if (bytes.isEmpty())
+        return;
+    m_stream.append(bytes);
+    ServerMessage message;
+    while (m_socket && m_stream.next(message))
+        handleMessage(message);
+    if (m_stream.fault() != ServerStream::Fault::None)
+        lose(faultText(m_stream.fault()));
+}
+
+void UniverseSession::handleMessage(const ServerMessage &message)
+{
+    using Kind = ServerMessage::Kind;
+    switch (message.kind) {
+    case Kind::Reply:
+        if (m_awaitedId != 0 && message.replyId == m_awaitedId)
+            m_awaitedReply = message;
+        return; // replies of calls that did not wait end here
+    case Kind::Welcome:
+        if (m_state == State::Connecting && m_nonce.isEmpty())
+            m_nonce = message.nonce;
+        return;
+    case Kind::Error:
+        qCInfo(lcSession).noquote() << "server error" << message.rc << message.text;
+        return; // the server closes next; that close ends the session
+    default: m_events(message); return;
+    }
+}
+
+void UniverseSession::lose(const QString &why)
+{
+    if (m_state == State::Idle || m_state == State::Lost)
+        return;
+    // A connection open() never completed was no session the owner knew
+    // of; open() reports its failure itself.
+    const bool announce = m_state == State::Open;
+    m_state = State::Lost;
+    if (QTcpSocket *socket = m_socket) {
+        // Often inside one of the socket's own signals: let Qt finish
+        // with it first; its destructor closes the connection.
+        m_socket = nullptr;
+        socket->disconnect(this);
+        socket->deleteLater();
+    }
+    if (announce) {
+        qCInfo(lcSession).noquote() << "universe connection to" << m_host << m_port << "lost:" << why;
+        m_losses(ResultCode::ConnectionLost);
+    }
+}
+
+qint32 UniverseSession::nextId()
+{
+    m_lastId = m_lastId == std::numeric_limits<qint32>::max() ? 1 : m_lastId + 1;
+    return m_lastId;
+}

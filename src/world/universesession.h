@@ -1,0 +1,109 @@
+#pragma once
+
+#include "protocolmessages.h"
+
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QTcpSocket;
+
+// One TCP connection to a universe, from the connect to the hang-up: the
+// transport under the world control. It knows requests, replies and the
+// welcome; what an event means and whether it is raised is its owner's
+// business.
+//
+// States. Idle: no connection. Connecting: inside open(), until the welcome
+// has come. Open: requests may be sent. Lost: the connection broke (closed,
+// reset, garbage, an oversized line); only close() leaves it. open() leads
+// from Idle to Open or back to Idle, close() from any state to Idle. Every
+// transition to Idle starts a new serial, so a caller can tell that the
+// session it worked on has ended.
+//
+// Waiting. open() and request() wait with bounded waits on this session's
+// own socket (waitForConnected / waitForReadyRead): no event loop runs, so no
+// other handler of the program runs meanwhile. Lines read while waiting are
+// handled as at readyRead: events go to the event sink, the awaited reply is
+// kept, other replies are dropped.
+//
+// The loss sink hears once per connection that an Open session was lost;
+// a connection that never became Open and a close() from the owner are not
+// announced.
+class UniverseSession final : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Idle, Connecting, Open, Lost };
+
+    static constexpr int DefaultConnectTimeoutMs = 3000;
+    static constexpr int DefaultReplyTimeoutMs = 10000;
+
+    using EventSink = std::function<void(const ServerMessage &)>;
+    using LossSink = std::function<void(qint32 reason)>;
+
+    UniverseSession(EventSink events, LossSink losses, QObject *parent = nullptr);
+    ~UniverseSession() override;
+
+    void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+    void setReplyTimeout(int ms) { m_replyTimeoutMs = ms; }
+    int replyTimeout() const { return m_replyTimeoutMs; }
+
+    State state() const { return m_state; }
+    bool isOpen() const { return m_state == State::Open; }
+    // Open, with the socket still up as far as Qt knows.
+    bool isConnected() const;
+    const QString &host() const { return m_host; }
+    quint16 port() const { return m_port; }
+    // The address and port connected to, as text; empty unless Open.
+    QString peer() const { return isOpen() ? m_peer : QString(); }
+    // The server's current login challenge.
+    const QByteArray &nonce() const { return m_nonce; }
+    quint64 serial() const { return m_serial; }
+
+    // Connects and waits for the welcome: 0, RC_NO_CONNECTION or RC_TIMEOUT
+    // (then Idle again). Only from Idle.
+    qint32 open(const QString &host, quint16 port);
+    // Ends the connection, with a "bye" first when sayBye and it was Open.
+    void close(bool sayBye);
+
+    // Writes one request without waiting: 0, or why it was not sent (no
+    // session, connection lost, a line over the size limit).
+    qint32 send(const QString &op, const QJsonObject &fields, qint32 *id = nullptr);
+    // Sends a request and waits for its reply: the reply's rc, RC_TIMEOUT or
+    // RC_CONNECTION_LOST. The reply is stored in *reply when it came.
+    qint32 request(const QString &op, const QJsonObject &fields, ServerMessage *reply);
+
+    // Gives the connection up as broken (Lost), announced when it was Open.
+    void lose(const QString &why);
+
+private:
+    qint32 connectSocket(const QString &host, quint16 port);
+    bool waitForLine(const QDeadlineTimer &deadline);
+    void readAvailable();
+    void handleMessage(const ServerMessage &message);
+    qint32 nextId();
+
+    EventSink m_events;
+    LossSink m_losses;
+    int m_connectTimeoutMs = DefaultConnectTimeoutMs;
+    int m_replyTimeoutMs = DefaultReplyTimeoutMs;
+
+    State m_state = State::Idle;
+    QPointer<QTcpSocket> m_socket;
+    ServerStream m_stream;
+    QString m_host;
+    quint16 m_port = 0;
+    QString m_peer;
+    QByteArray m_nonce;
+    quint64 m_serial = 0;
+    qint32 m_lastId = 0;
+
+    // The reply a waiting call is looking for.
+    qint32 m_awaitedId = 0;
+    std::optional<ServerMessage> m_awaitedReply;
+};

@@ -123,6 +123,33 @@ bool waitOnline(ChildProcess &fleet, int slots)
         .has_value();
 }
 
+// The one-, five- and fifteen-minute load of the machine: figures taken
+// beside other busy programs are noisier, so the output says so.
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// What the fleet wrote to standard error since `from`, its status lines
+// left out (an overflowing queue, a lost bot); gives the new end.
+std::size_t printFleetMessages(const ChildProcess &fleet, std::size_t from)
+{
+    const std::vector<std::string> lines = fleet.lines();
+    int shown = 0;
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        if (lines[i].rfind("status: ", 0) == 0)
+            continue;
+        if (++shown <= 5)
+            std::printf("  fleet said: %s\n", lines[i].c_str());
+    }
+    if (shown > 5)
+        std::printf("  fleet said %d more lines\n", shown - 5);
+    return lines.size();
+}
+
 struct Drained
 {
     bool complete = false;
@@ -216,6 +243,8 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
                 layout.botsPerWorld, layout.people, static_cast<unsigned long long>(options.seed),
                 options.threads);
     std::printf("binaries: %s, %s\n", options.universe.c_str(), options.phonebot.c_str());
+    std::printf("machine: %u cores, load average %s\n", std::thread::hardware_concurrency(),
+                loadAverage().c_str());
 
     // Phase 0 warms up: one line per world proves every bot has its roster.
     std::vector<std::vector<PlannedLine>> phases(1);
@@ -301,6 +330,7 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
                 layout.slots(), online, secondsSince(fleetStart));
 
     std::vector<PhaseRow> rows;
+    std::size_t fleetSaid = fleet->lines().size();
     bool allClean = true;
     for (int phase = 0; phase < static_cast<int>(phases.size()); ++phase) {
         const std::uint32_t first = book.firstOf(phase), last = book.endOf(phase);
@@ -362,6 +392,7 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
                     drained.afterLastLine);
         if (!exact)
             printVerdict(verdict, faults);
+        fleetSaid = printFleetMessages(*fleet, fleetSaid);
         printLatency("relay latency", row.relay);
         printLatency("same-world latency", row.direct);
         std::printf(
@@ -397,7 +428,8 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
     allClean = allClean && clean(total, faults);
     const int fleetExit = fleet->terminate(std::chrono::seconds(30));
     const int serverExit = server.terminate(std::chrono::seconds(10));
-    std::printf("exit codes: fleet %d, universe %d\n", fleetExit, serverExit);
+    std::printf("exit codes: fleet %d, universe %d; load average %s\n", fleetExit, serverExit,
+                loadAverage().c_str());
     if (!allClean) {
         printVerdict(total, faults);
         printTail(*fleet, 10);

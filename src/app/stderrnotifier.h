@@ -7,4 +7,5 @@ class StderrNotifier final : public OperatorNotifier
 {
 public:
     void showMessage(const QString &text) override;
+    void showNote(const QString &text) override;
 };

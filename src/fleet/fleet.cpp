@@ -2,8 +2,6 @@
 
 #include "operatornotifier.h"
 #include "sloteventhandler.h"
-#include "storage/mutelistfile.h"
-#include "storage/settingsfile.h"
 #include "world/resultcodes.h"
 
 Fleet::Fleet(WorldControlFactory factory, OperatorNotifier &notifier, FleetConfig config, QObject *parent)
@@ -25,13 +23,7 @@ void Fleet::Form_Load()
 {
     m_panel.setCurrentSlot(1);
 
-    const SettingsFile::Values settings =
-        SettingsFile::LoadSettings(dataPath(QStringLiteral("Settings.ini")));
-    for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
-        for (int i = 0; i < SettingsFile::LinesPerSlot; ++i)
-            m_state.Details.setCell(slot, SettingsFile::ColumnOfLine.at(i),
-                                    settings.slotLines.at(slot - 1).at(i));
-    m_state.WelcomeMessage = settings.welcomeMessage;
+    LoadSettings();
 
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
         SDK(slot).InitInstance(ResultCode::SupportedBuild);
@@ -44,7 +36,7 @@ void Fleet::Form_Load()
     }
 
     m_panel.ShowCurrentSlot();
-    MuteListFile::LoadMuteList(m_state.Mutes, dataPath(QStringLiteral("MuteList.txt")));
+    LoadMuteListAtStart();
     RebuildTrayTip();
     m_panel.chkAlert_Click();
 }

@@ -60,6 +60,18 @@ public:
 
     // Start-up of the main window: settings, instances, panel, mute list, tray.
     void Form_Load();
+    // Reads Settings.ini into the details and the welcome message; what
+    // could not be read starts empty and the operator is told once.
+    void LoadSettings();
+    // The Apply button: saves the details and the welcome message to
+    // Settings.ini. It shows nothing unless the save fails; then the operator
+    // is told why, the old file stays whole and memory keeps the values.
+    void cmdApply_Click();
+    // What Apply does, telling whether the file now holds the values.
+    bool SaveSettings();
+    // Reads MuteList.txt; one that is there but cannot be read is told to
+    // the operator and marked so that no save writes over it.
+    void LoadMuteListAtStart();
     // Starts timAWWait and timReconnect; tests call the ticks themselves.
     void startTimers();
 

@@ -73,6 +73,9 @@ struct FleetState
     DisconnectOption Disconnect = DisconnectOption::NotifyWithMessage;
     LoggingOptions Logging;
     MuteList Mutes;
+    // MuteList.txt was there but could not be read at start-up: it is never
+    // written over, so a change holds in memory only.
+    bool MuteFileUnreadable = false;
 
     // The 64-character tip field of the tray icon.
     QString TrayTip;

@@ -10,4 +10,7 @@ class OperatorNotifier
 public:
     virtual ~OperatorNotifier() = default;
     virtual void showMessage(const QString &text) = 0;
+    // A plain remark that is no failure, such as the first run finding no
+    // settings file yet; a front end may show it less loudly than a message.
+    virtual void showNote(const QString &text) { showMessage(text); }
 };

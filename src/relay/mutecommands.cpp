@@ -14,10 +14,17 @@ QString muteTarget(const QString &speaker, const QString &target)
 bool StoreMuteList(Fleet &fleet)
 {
     const QString path = fleet.dataPath(QStringLiteral("MuteList.txt"));
-    QString error;
-    if (!MuteListFile::SaveMuteList(fleet.state().Mutes, path, &error)) {
+    if (fleet.state().MuteFileUnreadable) {
+        fleet.notifier().showMessage(QStringLiteral("The mute list was not saved to ") + path +
+                                     QStringLiteral(", which could not be read at start-up and is not "
+                                                    "written over. The change holds until the program "
+                                                    "is closed."));
+        return false;
+    }
+    const TextFile::Write written = MuteListFile::SaveMuteList(fleet.state().Mutes, path);
+    if (!written.ok) {
         fleet.notifier().showMessage(QStringLiteral("The mute list could not be saved to ") + path +
-                                     QStringLiteral(" (") + error +
+                                     QStringLiteral(" (") + written.reason +
                                      QStringLiteral("). The change holds until the program is closed."));
         return false;
     }

@@ -1,18 +1,19 @@
 #include "mutelistfile.h"
 
-#include "textfile.h"
-
-bool MuteListFile::SaveMuteList(const MuteList &list, const QString &path, QString *error)
+TextFile::Write MuteListFile::SaveMuteList(const MuteList &list, const QString &path)
 {
     QStringList lines;
     for (int k = 1; k <= MuteList::Capacity; ++k)
         lines << list.entry(k);
-    return TextFile::writeLines(path, lines, error);
+    return TextFile::writeLines(path, lines);
 }
 
-void MuteListFile::LoadMuteList(MuteList &list, const QString &path)
+TextFile::Read::Outcome MuteListFile::LoadMuteList(MuteList &list, const QString &path, QString *reason)
 {
-    const QStringList lines = TextFile::readLines(path);
+    const TextFile::Read read = TextFile::readLines(path);
     for (int k = 1; k <= MuteList::Capacity; ++k)
-        list.setEntry(k, k <= lines.size() ? lines.at(k - 1) : QString());
+        list.setEntry(k, k <= read.lines.size() ? read.lines.at(k - 1) : QString());
+    if (reason)
+        *reason = read.reason;
+    return read.outcome;
 }

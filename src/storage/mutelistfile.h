@@ -1,14 +1,16 @@
 #pragma once
 
 #include "mutelist.h"
+#include "textfile.h"
 
 #include <QString>
 
 // MuteList.txt: exactly 100 lines, line k holding entry k, an empty line
-// being a free entry. A missing or short file gives free entries.
+// being a free entry.
 namespace MuteListFile {
-// Writes all 100 entries; false (and the old file kept) when it cannot.
-bool SaveMuteList(const MuteList &list, const QString &path, QString *error = nullptr);
-// Reads entries 1 to 100; lines beyond the 100th are ignored.
-void LoadMuteList(MuteList &list, const QString &path);
+// Writes all 100 entries; on failure the old file is kept as it was.
+TextFile::Write SaveMuteList(const MuteList &list, const QString &path);
+// Reads entries 1 to 100; lines beyond the 100th are ignored, and a
+// missing, short or unreadable file gives free entries for what it lacks.
+TextFile::Read::Outcome LoadMuteList(MuteList &list, const QString &path, QString *reason = nullptr);
 } // namespace MuteListFile

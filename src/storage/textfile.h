@@ -5,9 +5,37 @@
 
 // Whole-file reads and atomic writes of the program's CR LF text files.
 namespace TextFile {
-// The lines of the file, or an empty list when it cannot be read.
-QStringList readLines(const QString &path);
-// Replaces the file with these lines, each ended by CR LF; a failed write
-// leaves the previous file as it was.
-bool writeLines(const QString &path, const QStringList &lines, QString *error = nullptr);
+// Far above any real settings or mute-list file, so that a link to an
+// endless device or a huge file is refused instead of filling memory.
+constexpr qint64 MaxBytes = 1024 * 1024;
+
+struct Read
+{
+    enum class Outcome {
+        Read,      // lines holds the file's lines
+        Missing,   // there is no file of that name
+        Unreadable // it is there but could not be read; reason says why
+    };
+    Outcome outcome = Outcome::Missing;
+    QStringList lines;
+    QString reason;
+
+    bool ok() const { return outcome == Outcome::Read; }
+};
+
+// Reads a regular file of at most MaxBytes without ever waiting: a folder,
+// a FIFO, a device or a link to one is unreadable, never opened for reading.
+Read readLines(const QString &path);
+
+struct Write
+{
+    bool ok = false;
+    QString reason; // why it failed
+};
+
+// Replaces the file with these lines, each ended by CR LF, through a
+// temporary file that takes the old one's place only when it is complete,
+// so a failed write leaves the previous file as it was. A CR or LF inside a
+// line is written as a space so it cannot split one entry into two.
+Write writeLines(const QString &path, const QStringList &lines);
 } // namespace TextFile

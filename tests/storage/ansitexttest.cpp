@@ -21,8 +21,10 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("plain") << QStringLiteral("Ann:\thello\r\n") << QByteArray("Ann:\thello\r\n");
         QTest::newRow("one missing") << QStringLiteral("caf\u00e9 ok\r\n") << QByteArray("caf? ok\r\n");
-        QTest::newRow("several missing") << QStringLiteral("\u00e9\u2013x\u00fc\r\n") << QByteArray("??x?\r\n");
-        QTest::newRow("surrogate pair is one character") << QStringLiteral("a\U0001F600b") << QByteArray("a?b");
+        QTest::newRow("several missing")
+            << QStringLiteral("\u00e9\u2013x\u00fc\r\n") << QByteArray("??x?\r\n");
+        QTest::newRow("surrogate pair is one character")
+            << QStringLiteral("a\U0001F600b") << QByteArray("a?b");
     }
     void replacesWhatTheCharacterSetLacks()
     {

@@ -39,7 +39,7 @@ private slots:
         MuteList list;
         list.add(u"Ann"_s);
         list.add(u" spaced "_s);
-        QVERIFY(MuteListFile::SaveMuteList(list, path));
+        QVERIFY(MuteListFile::SaveMuteList(list, path).ok);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("Ann\r\n spaced \r\n") + QByteArray("\r\n").repeated(98));
@@ -113,13 +113,13 @@ private slots:
         const QString path = dir.filePath(u"sub/MuteList.txt"_s);
         MuteList list;
         list.add(u"Ann"_s);
-        QString error;
-        QVERIFY(!MuteListFile::SaveMuteList(list, path, &error)); // the folder does not exist
-        QVERIFY(!error.isEmpty());
+        const TextFile::Write written = MuteListFile::SaveMuteList(list, path); // the folder does not exist
+        QVERIFY(!written.ok);
+        QVERIFY(!written.reason.isEmpty());
 
         const QString taken = dir.filePath(u"taken"_s);
         QVERIFY(QDir().mkpath(taken));
-        QVERIFY(!MuteListFile::SaveMuteList(list, taken));
+        QVERIFY(!MuteListFile::SaveMuteList(list, taken).ok);
         QVERIFY(QFileInfo(taken).isDir());
     }
 };

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "botdetails.h"
+#include "fleetlimits.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+// Where each value stands in Settings.ini: fifty groups of nine lines, one
+// group per slot, then the welcome message. The status column is never
+// stored. Storage reads and writes the lines; this is the one place that
+// knows which detail each line holds.
+namespace SettingsLayout {
+constexpr int LinesPerSlot = 9;
+constexpr int LineCount = LinesPerSlot * FleetLimits::SlotCount + 1;
+constexpr int WelcomeLine = LineCount;
+
+// The detail column each line of a slot's group holds, in file order.
+constexpr std::array<int, LinesPerSlot> ColumnOfLine = {DetailColumn::CitizenNumber,
+                                                        DetailColumn::PrivilegePassword,
+                                                        DetailColumn::BotName,
+                                                        DetailColumn::World,
+                                                        DetailColumn::Coordinates,
+                                                        DetailColumn::AvatarNumber,
+                                                        DetailColumn::LocationDescription,
+                                                        DetailColumn::Universe,
+                                                        DetailColumn::Port};
+
+// The line (1 to 450) that holds a slot's detail column.
+int lineOf(int slot, int column);
+
+// Turns a stored password line into the password, or a password into the
+// line to store; the slot is passed so a line cannot move to another slot.
+using PasswordLine = std::function<QString(int slot, const QString &text)>;
+
+// The 451 lines for the details and the welcome message.
+QStringList toLines(const BotDetails &details, const QString &welcome, const PasswordLine &protect);
+// Fills every stored column and the welcome message from the lines; a line
+// that is missing gives an empty value and lines beyond the last are ignored.
+void fromLines(const QStringList &lines, BotDetails &details, QString &welcome,
+               const PasswordLine &unprotect);
+} // namespace SettingsLayout

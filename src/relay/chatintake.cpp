@@ -1,6 +1,7 @@
 #include "chatintake.h"
 
 #include "commanddispatcher.h"
+#include "relaychain.h"
 #include "relayfanout.h"
 
 #include "avatars/namelookups.h"
@@ -57,6 +58,24 @@ void ChatIntake::NamedTextReceived(int slot)
     HandleChat(found ? found->session : 0, text, speaker, slot);
 }
 
+bool ChatIntake::namesWhomTheFleetHears(const QString &text, int slot) const
+{
+    // Everyone in a world hears what is said there, so a bot of this fleet
+    // standing in the world of a name in the chain heard the line first-hand
+    // (and relayed it, unless it was filtered), and a chain naming one of
+    // the fleet's own bots carries a line this fleet said.
+    const FleetState &state = m_fleet.state();
+    for (const QStringView name : RelayChainNames(text)) {
+        const QString named = name.toString();
+        if (IsOwnBotName(state, named))
+            return true;
+        for (int s = 1; s <= FleetLimits::SlotCount; ++s)
+            if (state.slot(s).Roster.containsName(named) && m_fanout.sameUniverse(s, slot))
+                return true;
+    }
+    return false;
+}
+
 void ChatIntake::HandleChat(qint32 session, QString text, QString speaker, int slot)
 {
     // Answered before any other test: muted speakers, own bots and hidden
@@ -71,6 +90,10 @@ void ChatIntake::HandleChat(qint32 session, QString text, QString speaker, int s
         return;
     }
 
+    // Kept for the echo tests below, which judge the line as it was heard.
+    const QString heardText = text;
+    const bool fromBot = speaker.startsWith(u'[');
+
     // A recognised peer bot repeats its own fleet's chat as "Name:      line";
     // credit the line to that name. A peer line without a colon (its relayed
     // emote) has no name in it and stays the peer's own.
@@ -83,6 +106,12 @@ void ChatIntake::HandleChat(qint32 session, QString text, QString speaker, int s
     }
 
     if (IsOwnBotName(m_fleet.state(), speaker))
+        return;
+
+    // Only bots relay, and the world shows bots' names in brackets: another
+    // fleet's copy of a line this fleet heard itself, or of one it said,
+    // would otherwise bounce between the fleets for ever.
+    if (fromBot && (namesWhomTheFleetHears(heardText, slot) || m_fanout.echoes().isEcho(heardText, session)))
         return;
 
     m_fanout.WriteChatLog(speaker, text, slot, emote, session);

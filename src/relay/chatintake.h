@@ -35,6 +35,10 @@ public:
     static bool splitNamedText(const QString &named, QString &speaker, QString &text);
 
 private:
+    // True when the relay chain of a bot's line names someone a bot of this
+    // fleet stands near, or one of the fleet's own bots.
+    bool namesWhomTheFleetHears(const QString &text, int slot) const;
+
     Fleet &m_fleet;
     RelayFanout &m_fanout;
     CommandDispatcher &m_dispatcher;

@@ -23,6 +23,7 @@ void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, i
     for (int i = 1; i <= FleetLimits::SlotCount; ++i)
         if (!seesSpeaker(i, slot, session))
             m_fleet.SDK(i).Say(relayed);
+    m_echoes.remember(relayed, session);
 
     m_log.write(speaker, message, slot, emote);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chatlog.h"
+#include "echomemory.h"
 
 #include <QString>
 
@@ -26,11 +27,15 @@ public:
     // holds the same number is near someone else.
     bool seesSpeaker(int slot, int hearingSlot, qint32 session) const;
 
-    ChatLog &chatLog() { return m_log; }
-
-private:
     bool sameUniverse(int slot, int otherSlot) const;
 
+    ChatLog &chatLog() { return m_log; }
+    // What the fan-out said lately, for telling echoes from new lines.
+    EchoMemory &echoes() { return m_echoes; }
+    const EchoMemory &echoes() const { return m_echoes; }
+
+private:
     Fleet &m_fleet;
     ChatLog m_log;
+    EchoMemory m_echoes;
 };

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libbenchmark-dev libsodium-dev
-  clang libclang-rt-14-dev locales
+  clang libclang-rt-14-dev clang-format clang-tidy locales
 )
 
 missing=()

@@ -1,5 +1,5 @@
-#include "testregistry.h"
 #include "world/hostresolver.h"
+#include "testregistry.h"
 
 #include <QTest>
 

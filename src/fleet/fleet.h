@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QObject>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <array>
@@ -26,6 +27,8 @@ struct FleetConfig
     QString DefaultUniverseHost = QStringLiteral("127.0.0.1");
     // The regional format numbers in the details are read in.
     QLocale locale = QLocale::system();
+    // The per-user folder of the key that seals the privilege passwords.
+    QString keyDirectory = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 };
 
 // The fleet core: the 50 slots with their world controls, start-up, the

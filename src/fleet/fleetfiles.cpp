@@ -3,18 +3,51 @@
 #include "operatornotifier.h"
 #include "settingslayout.h"
 #include "storage/mutelistfile.h"
+#include "storage/sealedtext.h"
 #include "storage/textfile.h"
 
 namespace {
 const QString SettingsFileName = QStringLiteral("Settings.ini");
+
+// Binds a sealed password to its slot, so that lines swapped between
+// groups do not log a bot in with another bot's password.
+QByteArray sealContext(int slot)
+{
+    return "TeVo PhoneBot Settings.ini slot " + QByteArray::number(slot);
+}
+
+QString slotListText(const QList<int> &slotNumbers)
+{
+    QStringList numbers;
+    for (int slot : slotNumbers)
+        numbers << QString::number(slot);
+    return numbers.join(QStringLiteral(", "));
+}
 } // namespace
 
 void Fleet::LoadSettings()
 {
     const QString path = dataPath(SettingsFileName);
     const TextFile::Read read = TextFile::readLines(path);
-    SettingsLayout::fromLines(read.lines, m_state.Details, m_state.WelcomeMessage,
-                              [](int, const QString &text) { return text; });
+
+    // The key is read only when a sealed line needs it, and never made here.
+    std::optional<LoadedKey> key;
+    QList<int> unopened;
+    SettingsLayout::fromLines(
+        read.lines, m_state.Details, m_state.WelcomeMessage, [&](int slot, const QString &text) {
+            if (!SealedText::isSealed(text))
+                return text; // written in clear
+            if (!key)
+                key = SecretKey::load(m_config.keyDirectory, false);
+            const auto password =
+                key->key ? SealedText::open(*key->key, text, sealContext(slot)) : std::nullopt;
+            if (!password) {
+                unopened << slot;
+                return QString();
+            }
+            return *password;
+        });
+
     switch (read.outcome) {
     case TextFile::Read::Outcome::Read:
         if (read.lines.size() < SettingsLayout::LineCount)
@@ -40,6 +73,17 @@ void Fleet::LoadSettings()
                                    .arg(path, read.reason));
         break;
     }
+
+    // A sealed line taken as the password itself would fail every login
+    // with no hint; an empty password and this message say what to do.
+    if (!unopened.isEmpty()) {
+        const QString why =
+            key->key ? QStringLiteral("they were sealed with another key, or the lines are damaged")
+                     : key->problem;
+        m_notifier.showMessage(QStringLiteral("The privilege passwords of slot %1 in %2 could not be opened "
+                                              "(%3). They start empty: type them again and press Apply.")
+                                   .arg(slotListText(unopened), path, why));
+    }
 }
 
 void Fleet::cmdApply_Click()
@@ -50,15 +94,31 @@ void Fleet::cmdApply_Click()
 bool Fleet::SaveSettings()
 {
     const QString path = dataPath(SettingsFileName);
-    const QStringList lines = SettingsLayout::toLines(m_state.Details, m_state.WelcomeMessage,
-                                                      [](int, const QString &text) { return text; });
-    const TextFile::Write written = TextFile::writeLines(path, lines);
-    if (!written.ok) {
+    const auto refuse = [&](const QString &why) {
         m_notifier.showMessage(QStringLiteral("The settings could not be saved to %1 (%2). They hold until "
                                               "the program is closed.")
-                                   .arg(path, written.reason));
+                                   .arg(path, why));
         return false;
+    };
+
+    bool anyPassword = false;
+    for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
+        anyPassword = anyPassword || !m_state.Details.cell(slot, DetailColumn::PrivilegePassword).isEmpty();
+    std::optional<SecretKey> key;
+    if (anyPassword) {
+        LoadedKey loaded = SecretKey::load(m_config.keyDirectory, true);
+        if (!loaded.key)
+            return refuse(loaded.problem + QStringLiteral("; no password was written"));
+        key = loaded.key;
     }
+
+    const QStringList lines = SettingsLayout::toLines(
+        m_state.Details, m_state.WelcomeMessage, [&](int slot, const QString &password) {
+            return password.isEmpty() ? QString() : SealedText::seal(*key, password, sealContext(slot));
+        });
+    const TextFile::Write written = TextFile::writeLines(path, lines);
+    if (!written.ok)
+        return refuse(written.reason);
     return true;
 }
 

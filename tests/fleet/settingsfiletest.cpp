@@ -2,13 +2,16 @@
 #include "testregistry.h"
 
 #include "fleet/settingslayout.h"
+#include "storage/secretkey.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -44,6 +47,25 @@ void fillOddValues(FleetState &state)
     state.Details.setCell(5, DetailColumn::Status, StatusOnline);
     state.WelcomeMessage = u" Welcome! Say #help for \u00fcber-commands. "_s;
 }
+// Gives the second fixture the first one's key, as a restart of the same
+// user's program finds it.
+void shareKey(const FleetFixture &from, FleetFixture &to)
+{
+    QVERIFY(QDir().mkdir(to.fleet->config().keyDirectory,
+                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::copy(QDir(from.fleet->config().keyDirectory).filePath(SecretKey::FileName),
+                        QDir(to.fleet->config().keyDirectory).filePath(SecretKey::FileName)));
+}
+
+void copySettings(const FleetFixture &from, FleetFixture &to)
+{
+    QVERIFY(QFile::copy(from.fleet->dataPath(u"Settings.ini"_s), to.fleet->dataPath(u"Settings.ini"_s)));
+}
+unsigned modeOf(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
 } // namespace
 
 class SettingsFileTest final : public QObject
@@ -71,8 +93,8 @@ private slots:
                                            "ber-commands. \r"));
 
         FleetFixture loaded;
-        QVERIFY(
-            QFile::copy(saved.fleet->dataPath(u"Settings.ini"_s), loaded.fleet->dataPath(u"Settings.ini"_s)));
+        copySettings(saved, loaded);
+        shareKey(saved, loaded);
         loaded.fleet->Form_Load();
         for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
             for (int column : SettingsLayout::ColumnOfLine)
@@ -82,6 +104,159 @@ private slots:
         QCOMPARE(loaded.state().WelcomeMessage, saved.state().WelcomeMessage);
         QVERIFY(loaded.notifier.messages.isEmpty());
         QVERIFY(loaded.notifier.notes.isEmpty());
+    }
+
+    void passwordsAreNeverStoredInClear()
+    {
+        FleetFixture f;
+        fillOddValues(f.state());
+        f.fleet->cmdApply_Click();
+        const QByteArray bytes = readFile(f.fleet->dataPath(u"Settings.ini"_s));
+        QVERIFY(!bytes.contains("pass word"));
+        QVERIFY(!bytes.contains("s1c2"));
+        const QList<QByteArray> lines = bytes.split('\n');
+        const QByteArray first = lines.at(1);
+        QVERIFY2(first.startsWith("tvs1:"), first.constData());
+        QCOMPARE(lines.at(9 * 6 + 1), QByteArray("\r")); // an empty password is an empty line
+        // A fresh nonce each time: the same password seals differently.
+        f.fleet->cmdApply_Click();
+        QVERIFY(readFile(f.fleet->dataPath(u"Settings.ini"_s)).split('\n').at(1) != first);
+
+        const QString key = QDir(f.fleet->config().keyDirectory).filePath(SecretKey::FileName);
+        QCOMPARE(modeOf(key), 0600u);
+        QCOMPARE(modeOf(f.fleet->config().keyDirectory), 0700u);
+        QCOMPARE(QFileInfo(key).size(), SecretKey::Bytes);
+    }
+
+    void fileWrittenInClearLoadsAndTheNextApplyProtectsIt()
+    {
+        FleetFixture f;
+        QByteArray clear;
+        for (int line = 1; line <= 451; ++line)
+            clear += (line == 2 ? "secret one" : line == 11 ? "tvs1:plain" : "") + QByteArray("\r\n");
+        writeFile(f.fleet->dataPath(u"Settings.ini"_s), clear);
+        f.fleet->Form_Load();
+        QCOMPARE(f.state().Details.cell(1, DetailColumn::PrivilegePassword), u"secret one"_s);
+        // Starting with the prefix is not the sealed form.
+        QCOMPARE(f.state().Details.cell(2, DetailColumn::PrivilegePassword), u"tvs1:plain"_s);
+        QVERIFY(f.notifier.messages.isEmpty());
+
+        f.fleet->cmdApply_Click();
+        const QByteArray bytes = readFile(f.fleet->dataPath(u"Settings.ini"_s));
+        QVERIFY(!bytes.contains("secret one"));
+        QVERIFY(!bytes.contains("tvs1:plain"));
+        FleetFixture again;
+        copySettings(f, again);
+        shareKey(f, again);
+        again.fleet->Form_Load();
+        QCOMPARE(again.state().Details.cell(1, DetailColumn::PrivilegePassword), u"secret one"_s);
+        QCOMPARE(again.state().Details.cell(2, DetailColumn::PrivilegePassword), u"tvs1:plain"_s);
+    }
+
+    // A sealed line that does not open is no password: each case leaves the
+    // slots it hits empty and names them in one message, the rest load.
+    void unopenedPasswordsStartEmpty_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("damaged line") << u"flip"_s << u"sealed with another key, or the lines are damaged"_s;
+        QTest::newRow("lines swapped between slots") << u"swap"_s << u"sealed with another key"_s;
+        QTest::newRow("another user's key") << u"other key"_s << u"sealed with another key"_s;
+        QTest::newRow("key lost") << u"no key"_s << u"settings.key does not exist"_s;
+    }
+    void unopenedPasswordsStartEmpty()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        FleetFixture saved;
+        fillOddValues(saved.state());
+        saved.fleet->cmdApply_Click();
+        QList<QByteArray> lines = readFile(saved.fleet->dataPath(u"Settings.ini"_s)).split('\n');
+        const int slot3 = 9 * 2 + 1;
+        const int slot8 = 9 * 7 + 1;
+        if (damage == u"flip"_s) {
+            for (int line : {slot3, slot8})
+                lines[line][10] = lines[line][10] == 'A' ? 'B' : 'A';
+        } else if (damage == u"swap"_s) {
+            std::swap(lines[slot3], lines[slot8]);
+        }
+        FleetFixture loaded;
+        writeFile(loaded.fleet->dataPath(u"Settings.ini"_s), lines.join('\n'));
+        if (damage == u"other key"_s) {
+            FleetFixture other;
+            other.fillSlot(1);
+            other.fleet->cmdApply_Click(); // makes a key of its own
+            shareKey(other, loaded);
+        } else if (damage != u"no key"_s) {
+            shareKey(saved, loaded);
+        }
+        loaded.fleet->Form_Load();
+
+        const bool all = damage == u"other key"_s || damage == u"no key"_s;
+        for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
+            const bool hit = all || slot == 3 || slot == 8;
+            QCOMPARE(loaded.state().Details.cell(slot, DetailColumn::PrivilegePassword),
+                     hit ? QString() : saved.state().Details.cell(slot, DetailColumn::PrivilegePassword));
+        }
+        QCOMPARE(loaded.state().Details.cell(3, DetailColumn::BotName), u"s3c3"_s);
+        QCOMPARE(loaded.notifier.messages.size(), 1);
+        const QString message = loaded.notifier.messages.at(0);
+        QVERIFY2(message.startsWith(all ? u"The privilege passwords of slot 1, 2, 3, 4, 5, 6, 8,"_s
+                                        : u"The privilege passwords of slot 3, 8 in "_s),
+                 qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        QVERIFY(message.endsWith(u"They start empty: type them again and press Apply."_s));
+    }
+
+    // A key file that others could read, or that is not a plain file of
+    // ours, is refused by name and no password is written anywhere.
+    void unsafeKeyFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("mode 0644") << u"0644"_s << u"may be read by other users"_s;
+        QTest::newRow("symbolic link") << u"link"_s << u"is a symbolic link and is not followed"_s;
+        QTest::newRow("folder") << u"folder"_s << u"is not a regular file"_s;
+        QTest::newRow("FIFO") << u"fifo"_s << u"is not a regular file"_s;
+        QTest::newRow("not a key") << u"short"_s << u"does not hold a key"_s;
+        QTest::newRow("folder writable by others") << u"open folder"_s << u"may be written by other users"_s;
+    }
+    void unsafeKeyFileIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        FleetFixture f;
+        f.fillSlot(1);
+        f.fleet->cmdApply_Click();
+        const QString folder = f.fleet->config().keyDirectory;
+        const QString key = QDir(folder).filePath(SecretKey::FileName);
+        const QByteArray before = readFile(f.fleet->dataPath(u"Settings.ini"_s));
+        if (kind == u"0644"_s) {
+            QVERIFY(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                   QFile::ReadOther));
+        } else if (kind == u"open folder"_s) {
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::WriteOther | QFile::ExeOther));
+        } else {
+            QVERIFY(QFile::remove(key));
+            if (kind == u"link"_s)
+                QVERIFY(QFile::link(f.fleet->dataPath(u"Settings.ini"_s), key));
+            else if (kind == u"folder"_s)
+                QVERIFY(QDir().mkdir(key));
+            else if (kind == u"fifo"_s)
+                QCOMPARE(::mkfifo(QFile::encodeName(key).constData(), 0600), 0);
+            else
+                writeFile(key, "short");
+            QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        f.state().Details.setCell(1, DetailColumn::PrivilegePassword, u"new secret"_s);
+        f.fleet->cmdApply_Click();
+        QCOMPARE(readFile(f.fleet->dataPath(u"Settings.ini"_s)), before);
+        QCOMPARE(f.notifier.messages.size(), 1);
+        const QString message = f.notifier.messages.at(0);
+        QVERIFY2(message.contains(key) && message.contains(reason), qPrintable(message));
+        QVERIFY2(message.contains(u"no password was written"_s), qPrintable(message));
+        QVERIFY(!message.contains(u"new secret"_s));
     }
 
     // The old file stays byte for byte whenever the new one cannot be

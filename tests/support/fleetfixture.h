@@ -17,6 +17,7 @@ struct FleetFixture
     {
         FleetConfig config;
         config.dataDirectory = dataDir.path();
+        config.keyDirectory = dataDir.filePath(QStringLiteral("config"));
         config.DefaultUniverseHost = QStringLiteral("universe.test");
         config.locale = locale;
         fleet = std::make_unique<Fleet>(world.factory(), notifier, config);

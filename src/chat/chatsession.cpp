@@ -64,6 +64,8 @@ void ChatSession::readLines()
 
 void ChatSession::handleMessage(const QJsonObject &message)
 {
+    if (message.value(QLatin1String("nonce")).isString())
+        m_nonce = message.value(QLatin1String("nonce")).toString().toLatin1();
     if (message.contains(QLatin1String("re"))) {
         const qint32 id = message.value(QLatin1String("re")).toInt();
         const QString op = m_pending.take(id);
@@ -71,13 +73,12 @@ void ChatSession::handleMessage(const QJsonObject &message)
         return;
     }
     if (message.value(QLatin1String("ev")).toString() == QLatin1String("welcome")) {
-        const QByteArray nonce = message.value(QLatin1String("nonce")).toString().toLatin1();
-        request(
-            QJsonObject{{QLatin1String("op"), QLatin1String("login")},
-                        {QLatin1String("citizen"), m_options.citizen},
-                        {QLatin1String("proof"), QString::fromLatin1(loginProof(m_options.password, nonce))},
-                        {QLatin1String("bot"), false},
-                        {QLatin1String("application"), QLatin1String("tevo-chat")}});
+        request(QJsonObject{
+            {QLatin1String("op"), QLatin1String("login")},
+            {QLatin1String("citizen"), m_options.citizen},
+            {QLatin1String("proof"), QString::fromLatin1(loginProof(m_options.password, m_nonce))},
+            {QLatin1String("bot"), false},
+            {QLatin1String("application"), QLatin1String("tevo-chat")}});
         return;
     }
     if (const auto line = ChatLines::describe(message))

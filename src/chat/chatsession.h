@@ -53,6 +53,8 @@ private:
     LineFramer m_framer;
     QHash<qint32, QString> m_pending; // request id -> op
     qint32 m_nextId = 1;
+    // The server's latest nonce: the welcome's, renewed by a failed login.
+    QByteArray m_nonce;
     QStringList m_typedEarly;
     bool m_entered = false;
     bool m_ended = false;

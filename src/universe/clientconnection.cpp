@@ -1,48 +1,87 @@
 #include "clientconnection.h"
 
-#include <QTcpSocket>
+#include "outputflusher.h"
+
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 namespace {
 // Bounds what one read pass takes in, so replies get a chance to leave
 // before a pipelining client has piled up more work.
 constexpr qint64 ReadChunkBytes = 256 * 1024;
-// Past this much queued output, hand it to the kernel at once instead of
-// waiting for the next event loop pass.
-constexpr qint64 EagerFlushBytes = 64 * 1024;
+// Lines handed to one writev; the kernel's limit is 1024.
+constexpr int WriteBatch = 512;
 } // namespace
 
-ClientConnection::ClientConnection(QTcpSocket *socket, QByteArray nonce, QObject *parent)
-    : QObject(parent), m_socket(socket), m_nonce(std::move(nonce))
+ClientConnection::ClientConnection(int fd, QByteArray nonce, OutputFlusher &flusher,
+                                   ConnectionTimeouts timeouts, QObject *parent)
+    : QObject(parent), m_fd(fd), m_flusher(flusher),
+      m_readNotifier(new QSocketNotifier(fd, QSocketNotifier::Read, this)),
+      m_writeNotifier(new QSocketNotifier(fd, QSocketNotifier::Write, this)), m_loginTimer(new QTimer(this)),
+      m_partialLineTimer(new QTimer(this)), m_nonce(std::move(nonce))
 {
-    m_socket->setParent(this);
-    m_socket->setReadBufferSize(ReadChunkBytes);
-    connect(m_socket, &QTcpSocket::readyRead, this, &ClientConnection::readLines);
-    connect(m_socket, &QTcpSocket::disconnected, this, &ClientConnection::scheduleFinish);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
-        m_closing = true;
-        scheduleFinish();
+    // Output is already gathered into one write per pass; Nagle's wait for
+    // an acknowledgement would only add to every reply's latency.
+    const int on = 1;
+    ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    m_writeNotifier->setEnabled(false);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &ClientConnection::readInput);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &ClientConnection::writeQueued);
+
+    m_loginTimer->setSingleShot(true);
+    connect(m_loginTimer, &QTimer::timeout, this, [this, timeouts] {
+        emit timedOut(QStringLiteral("no login within %1 seconds").arg(timeouts.loginMs / 1000.0));
     });
-    if (m_socket->state() != QAbstractSocket::ConnectedState)
-        scheduleFinish();
+    m_loginTimer->start(timeouts.loginMs);
+    m_partialLineTimer->setSingleShot(true);
+    m_partialLineTimer->setInterval(timeouts.partialLineMs);
+    connect(m_partialLineTimer, &QTimer::timeout, this, [this, timeouts] {
+        emit timedOut(
+            QStringLiteral("a line stayed unfinished for %1 seconds").arg(timeouts.partialLineMs / 1000.0));
+    });
+}
+
+ClientConnection::~ClientConnection()
+{
+    if (m_flushScheduled)
+        m_flusher.forget(this);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 void ClientConnection::send(const QByteArray &line)
 {
     if (m_closing)
         return;
-    m_socket->write(line);
-    if (m_socket->bytesToWrite() > EagerFlushBytes)
-        m_socket->flush();
-    if (m_socket->bytesToWrite() > MaxQueuedBytes) {
-        m_closing = true;
-        // abort() reports the disconnection synchronously; doing it from the
-        // event loop keeps the caller's fan-out undisturbed.
-        QTimer::singleShot(0, this, [this] {
-            m_socket->abort();
-            scheduleFinish();
-        });
+    m_output.push_back(line);
+    m_outputBytes += line.size();
+    if (m_outputBytes > MaxQueuedBytes) {
+        // Only what the kernel will not take counts against the client.
+        writeQueued();
+        if (m_outputBytes > MaxQueuedBytes)
+            cut();
+        return;
     }
+    if (!m_flushScheduled) {
+        m_flushScheduled = true;
+        m_flusher.schedule(this);
+    }
+}
+
+void ClientConnection::flush()
+{
+    m_flushScheduled = false;
+    writeQueued();
 }
 
 void ClientConnection::close()
@@ -50,29 +89,154 @@ void ClientConnection::close()
     if (m_closing)
         return;
     m_closing = true;
-    QTimer::singleShot(CloseGraceMs, this, [this] { m_socket->abort(); });
-    m_socket->disconnectFromHost();
+    m_loginTimer->stop();
+    m_partialLineTimer->stop();
+    QTimer::singleShot(CloseGraceMs, this, &ClientConnection::cut);
+    if (m_output.empty())
+        closeOutput();
 }
 
-void ClientConnection::readLines()
+void ClientConnection::loggedIn()
 {
-    const QByteArray bytes = m_socket->readAll();
-    // The framer drops its buffer once an unfinished line grows too long;
-    // handing it the finished lines first still serves those before the
-    // connection ends.
-    const qsizetype finished = bytes.lastIndexOf('\n') + 1;
-    for (const QByteArray &part : {bytes.left(finished), bytes.mid(finished)}) {
+    m_loginTimer->stop();
+}
+
+void ClientConnection::pauseFor(int ms, std::function<void()> then)
+{
+    m_paused = true;
+    m_readNotifier->setEnabled(false);
+    QTimer::singleShot(ms, this, [this, then = std::move(then)] {
+        m_paused = false;
         if (m_closing)
             return;
-        const bool fits = m_framer.append(part);
-        QByteArray line;
-        while (!m_closing && m_framer.takeLine(line))
+        then();
+        if (m_closing)
+            return;
+        m_readNotifier->setEnabled(true);
+        serveLines();
+    });
+}
+
+void ClientConnection::readInput()
+{
+    thread_local std::vector<char> buffer(ReadChunkBytes);
+    const ssize_t got = ::recv(m_fd, buffer.data(), buffer.size(), 0);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
+    if (got <= 0) {
+        scheduleFinish();
+        return;
+    }
+    // Once closing, what the client still sends is not served.
+    if (m_closing)
+        return;
+
+    const char *begin = buffer.data();
+    const char *end = begin + got;
+    // The time limit runs for the line that is unfinished now; a finished
+    // line starts it afresh.
+    if (end[-1] == '\n')
+        m_partialLineTimer->stop();
+    else if (!m_partialLineTimer->isActive() || std::find(begin, end, '\n') != end)
+        m_partialLineTimer->start();
+    m_inbox.append(begin, got);
+    serveLines();
+}
+
+void ClientConnection::serveLines()
+{
+    QByteArray line;
+    while (!m_closing && !m_paused) {
+        if (m_framer.takeLine(line)) {
             emit lineReceived(line);
-        if (!m_closing && (!fits || m_framer.failed())) {
+            continue;
+        }
+        if (m_framer.failed()) {
+            emit lineTooLong();
+            return;
+        }
+        if (m_inbox.isEmpty())
+            return;
+        // The framer drops its buffer once an unfinished line grows too
+        // long; handing it the finished lines first still serves those
+        // before the connection ends.
+        const qsizetype finished = m_inbox.lastIndexOf('\n') + 1;
+        QByteArray part;
+        if (finished == 0 || finished == m_inbox.size()) {
+            part.swap(m_inbox);
+        } else {
+            part = m_inbox.left(finished);
+            m_inbox.remove(0, finished);
+        }
+        if (!m_framer.append(part)) {
             emit lineTooLong();
             return;
         }
     }
+}
+
+void ClientConnection::writeQueued()
+{
+    if (m_fd < 0 || m_outputClosed)
+        return;
+    iovec parts[WriteBatch];
+    while (!m_output.empty()) {
+        int count = 0;
+        qint64 offered = 0;
+        for (auto it = m_output.begin(); it != m_output.end() && count < WriteBatch; ++it, ++count) {
+            const qint64 skip = count == 0 ? m_outputOffset : 0;
+            parts[count].iov_base = const_cast<char *>(it->constData() + skip);
+            parts[count].iov_len = static_cast<size_t>(it->size() - skip);
+            offered += it->size() - skip;
+        }
+        const ssize_t written = ::writev(m_fd, parts, count);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+            cut();
+            return;
+        }
+        m_outputBytes -= written;
+        qint64 left = written + m_outputOffset;
+        while (!m_output.empty() && left >= m_output.front().size()) {
+            left -= m_output.front().size();
+            m_output.pop_front();
+        }
+        m_outputOffset = left;
+        if (written < offered)
+            break;
+    }
+    // Wait for room only while there is something to write.
+    m_writeNotifier->setEnabled(!m_output.empty());
+    if (m_output.empty() && m_closing && !m_finishScheduled)
+        closeOutput();
+}
+
+void ClientConnection::closeOutput()
+{
+    // A half close lets the last lines arrive; the client's own close then
+    // ends the connection (or the grace period does).
+    m_outputClosed = true;
+    m_writeNotifier->setEnabled(false);
+    m_readNotifier->setEnabled(true);
+    ::shutdown(m_fd, SHUT_WR);
+}
+
+void ClientConnection::cut()
+{
+    m_closing = true;
+    m_output.clear();
+    m_outputBytes = 0;
+    m_outputOffset = 0;
+    delete m_readNotifier;
+    delete m_writeNotifier;
+    m_readNotifier = m_writeNotifier = nullptr;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    scheduleFinish();
 }
 
 void ClientConnection::scheduleFinish()
@@ -81,5 +245,13 @@ void ClientConnection::scheduleFinish()
         return;
     m_finishScheduled = true;
     m_closing = true;
-    QTimer::singleShot(0, this, [this] { emit finished(); });
+    // The descriptor stays readable at its end; nothing more is wanted.
+    if (m_readNotifier) {
+        m_readNotifier->setEnabled(false);
+        m_writeNotifier->setEnabled(false);
+    }
+    m_loginTimer->stop();
+    m_partialLineTimer->stop();
+    QMetaObject::invokeMethod(
+        this, [this] { emit finished(); }, Qt::QueuedConnection);
 }

@@ -1,14 +1,22 @@
 #pragma once
 
+#include "tokenbucket.h"
 #include "wiremessages.h"
 #include "world/lineframer.h"
 
 #include <QObject>
 
-class QTcpSocket;
+#include <deque>
+#include <functional>
+#include <optional>
+
+class OutputFlusher;
+class QSocketNotifier;
+class QTimer;
 class WorldRoom;
 
-// Who a connection is once logged in, and where its avatar is.
+// Who a connection is once logged in, where its avatar is, and how much of
+// its limits it has used.
 struct ClientState
 {
     bool loggedIn = false;
@@ -18,12 +26,28 @@ struct ClientState
     QString name; // as others see it
     WorldRoom *world = nullptr;
     Avatar avatar;
+
+    TokenBucket requests;
+    TokenBucket chat;
+    TokenBucket enters;
+    // Since when every request has been over the request rate, if it is.
+    std::optional<qint64> overSinceNs;
+    qint32 loginFailures = 0;
 };
 
-// One client's socket: frames what it sends into lines and queues what the
-// server sends it. A client that stops reading is dropped once
-// MaxQueuedBytes wait in its write buffer, so it can neither stall the
-// server nor make it buffer without bound.
+// The time limits of a connection that has not proven itself, in ms.
+struct ConnectionTimeouts
+{
+    int loginMs = 30000;
+    int partialLineMs = 30000;
+};
+
+// One client's socket, on a plain non-blocking descriptor: frames what it
+// sends into lines and queues what the server sends it. Queued lines are
+// shared, not copied, and leave with one writev per pass (OutputFlusher).
+// A client that stops reading is dropped once MaxQueuedBytes wait beyond
+// what the kernel takes, so it can neither stall the server nor make it
+// buffer without bound.
 //
 // Nothing here changes the universe synchronously: finished() is always
 // delivered from the event loop, so a fan-out loop may call send() on any
@@ -37,9 +61,12 @@ public:
     // How long a closing connection may take to hand over its last lines.
     static constexpr int CloseGraceMs = 5000;
 
-    ClientConnection(QTcpSocket *socket, QByteArray nonce, QObject *parent = nullptr);
+    ClientConnection(int fd, QByteArray nonce, OutputFlusher &flusher, ConnectionTimeouts timeouts,
+                     QObject *parent = nullptr);
+    ~ClientConnection() override;
 
     const QByteArray &nonce() const { return m_nonce; }
+    void setNonce(QByteArray nonce) { m_nonce = std::move(nonce); }
     ClientState &state() { return m_state; }
     const ClientState &state() const { return m_state; }
 
@@ -49,22 +76,49 @@ public:
     void send(const QByteArray &line);
     // Sends what is queued, then closes.
     void close();
+    // The login succeeded: the login time limit no longer applies.
+    void loggedIn();
+    // Holds back the client's further lines for `ms`, then runs `then`
+    // and serves them again (unless the connection is closing by then).
+    void pauseFor(int ms, std::function<void()> then);
+
+    // Writes what is queued; OutputFlusher calls it once per pass.
+    void flush();
 
 signals:
     void lineReceived(const QByteArray &line);
     // The client sent a line longer than the protocol allows.
     void lineTooLong();
+    // A time limit ran out; `text` says which.
+    void timedOut(const QString &text);
     // The connection is over, for whatever reason; emitted once.
     void finished();
 
 private:
-    void readLines();
+    void readInput();
+    void serveLines();
+    void writeQueued();
+    void closeOutput();
+    void cut();
     void scheduleFinish();
 
-    QTcpSocket *m_socket = nullptr;
+    int m_fd = -1;
+    OutputFlusher &m_flusher;
+    QSocketNotifier *m_readNotifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    QTimer *m_loginTimer = nullptr;
+    QTimer *m_partialLineTimer = nullptr;
     LineFramer m_framer;
+    // Read but not yet handed to the framer (held while paused).
+    QByteArray m_inbox;
+    std::deque<QByteArray> m_output;
+    qint64 m_outputOffset = 0; // of the first queued line, already written
+    qint64 m_outputBytes = 0;
     QByteArray m_nonce;
     ClientState m_state;
+    bool m_flushScheduled = false;
+    bool m_paused = false;
     bool m_closing = false;
+    bool m_outputClosed = false;
     bool m_finishScheduled = false;
 };

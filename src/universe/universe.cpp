@@ -7,18 +7,29 @@
 
 #include <QJsonDocument>
 
+#include <chrono>
 #include <limits>
 
 namespace {
 
 // What a request needs before its own fields are looked at.
 enum class Needs { Nothing, Login, World, Admin };
+// The rate, beyond the request rate, that a request counts against.
+enum class Rate { Requests, PersonChat, Enter };
 
 struct Operation
 {
     QLatin1StringView name;
     Needs needs;
+    Rate rate = Rate::Requests;
 };
+
+qint64 steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace
 
@@ -30,6 +41,11 @@ Universe::Universe(UniverseConfig config) : m_config(std::move(config)), m_nextS
 
 void Universe::attach(ClientConnection &client)
 {
+    const UniverseLimits &limits = m_config.limits;
+    ClientState &state = client.state();
+    state.requests = TokenBucket(limits.requestsPerSecond, limits.requestBurst);
+    state.chat = TokenBucket(limits.personChatPerSecond, limits.personChatBurst);
+    state.enters = TokenBucket(limits.entersPerSecond, limits.enterBurst);
     client.send(Wire::line(QJsonObject{{QLatin1String("ev"), QLatin1String("welcome")},
                                        {QLatin1String("proto"), 1},
                                        {QLatin1String("universe"), m_config.universe},
@@ -41,7 +57,7 @@ void Universe::handleLine(ClientConnection &client, const QByteArray &line)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
-        fail(client, QStringLiteral("a line must be one JSON object"));
+        fail(client, ResultCode::BadRequest, QStringLiteral("a line must be one JSON object"));
         return;
     }
 
@@ -49,12 +65,12 @@ void Universe::handleLine(ClientConnection &client, const QByteArray &line)
         {{QLatin1StringView("login"), Needs::Nothing}, &Universe::login},
         {{QLatin1StringView("ping"), Needs::Nothing}, &Universe::ping},
         {{QLatin1StringView("bye"), Needs::Nothing}, &Universe::bye},
-        {{QLatin1StringView("enter"), Needs::Login}, &Universe::enter},
+        {{QLatin1StringView("enter"), Needs::Login, Rate::Enter}, &Universe::enter},
         {{QLatin1StringView("leave"), Needs::World}, &Universe::leave},
         {{QLatin1StringView("state"), Needs::World}, &Universe::state},
-        {{QLatin1StringView("say"), Needs::World}, &Universe::say},
-        {{QLatin1StringView("whisper"), Needs::World}, &Universe::whisper},
-        {{QLatin1StringView("named"), Needs::World}, &Universe::named},
+        {{QLatin1StringView("say"), Needs::World, Rate::PersonChat}, &Universe::say},
+        {{QLatin1StringView("whisper"), Needs::World, Rate::PersonChat}, &Universe::whisper},
+        {{QLatin1StringView("named"), Needs::World, Rate::PersonChat}, &Universe::named},
         {{QLatin1StringView("list"), Needs::World}, &Universe::list},
         {{QLatin1StringView("eject"), Needs::Admin}, &Universe::eject},
         {{QLatin1StringView("drop"), Needs::Admin}, &Universe::drop},
@@ -62,6 +78,9 @@ void Universe::handleLine(ClientConnection &client, const QByteArray &line)
     };
 
     Request request{Wire::toInt32(doc.object().value(QLatin1String("id"))), doc.object()};
+    const qint64 now = steadyNowNs();
+    if (!admit(client, request, now))
+        return;
     const QJsonValue op = request.object.value(QLatin1String("op"));
     if (!request.id || !op.isString()) {
         reply(client, request, ResultCode::BadRequest);
@@ -71,13 +90,18 @@ void Universe::handleLine(ClientConnection &client, const QByteArray &line)
     for (const auto &[operation, handler] : operations) {
         if (operation.name != name)
             continue;
-        const ClientState &state = client.state();
+        ClientState &state = client.state();
+        // Bots are exempt from the chat rate: they speak for many people.
+        const bool overRate = (operation.rate == Rate::PersonChat && !state.bot && !state.chat.take(now)) ||
+                              (operation.rate == Rate::Enter && !state.enters.take(now));
         if (operation.needs != Needs::Nothing && !state.loggedIn)
             reply(client, request, ResultCode::NotLoggedIn);
         else if (operation.needs == Needs::World && !state.world)
             reply(client, request, ResultCode::NotInWorld);
         else if (operation.needs == Needs::Admin && !state.admin)
             reply(client, request, ResultCode::NotAllowed);
+        else if (overRate)
+            reply(client, request, ResultCode::TooFast);
         else
             (this->*handler)(client, request);
         return;
@@ -85,11 +109,44 @@ void Universe::handleLine(ClientConnection &client, const QByteArray &line)
     reply(client, request, ResultCode::BadRequest);
 }
 
-void Universe::fail(ClientConnection &client, const QString &text)
+void Universe::fail(ClientConnection &client, qint32 rc, const QString &text)
 {
     leaveWorld(client);
-    client.send(Wire::error(ResultCode::BadRequest, text));
+    client.send(Wire::error(rc, text));
     client.close();
+}
+
+bool Universe::admit(ClientConnection &client, const Request &request, qint64 nowNs)
+{
+    ClientState &state = client.state();
+    if (state.requests.take(nowNs)) {
+        state.overSinceNs.reset();
+        return true;
+    }
+    if (!state.overSinceNs) {
+        state.overSinceNs = nowNs;
+    } else if (static_cast<double>(nowNs - *state.overSinceNs) >= m_config.limits.overLimitCloseS * 1e9) {
+        fail(client, ResultCode::TooFast, QStringLiteral("over the request rate for too long"));
+        return false;
+    }
+    reply(client, request, ResultCode::TooFast);
+    return false;
+}
+
+void Universe::refuseLogin(ClientConnection &client, const Request &request, qint32 rc)
+{
+    ClientState &state = client.state();
+    ++state.loginFailures;
+    // Each guess gets its own nonce, so no proof computed in advance helps.
+    client.setNonce(makeNonce());
+    const QByteArray line =
+        Wire::reply(request.id, rc, {{QLatin1String("nonce"), QString::fromLatin1(client.nonce())}});
+    const bool last = state.loginFailures >= m_config.limits.loginFailures;
+    client.pauseFor(timerMs(m_config.limits.loginFailureDelayS), [this, &client, line, last] {
+        client.send(line);
+        if (last)
+            fail(client, ResultCode::TooManyAttempts, QStringLiteral("too many failed logins"));
+    });
 }
 
 void Universe::detach(ClientConnection &client)
@@ -157,13 +214,13 @@ void Universe::login(ClientConnection &client, const Request &request)
     }
     const CitizenConfig *citizen = m_config.citizen(*citizenNumber);
     if (!citizen) {
-        reply(client, request, ResultCode::InvalidCitizen);
+        refuseLogin(client, request, ResultCode::InvalidCitizen);
         return;
     }
     const std::optional<QString> &password =
         bot ? citizen->privilegePassword : std::optional<QString>(citizen->password);
     if (!password || !proofsEqual(loginProof(*password, client.nonce()), proof->toUtf8())) {
-        reply(client, request, ResultCode::InvalidPassword);
+        refuseLogin(client, request, ResultCode::InvalidPassword);
         return;
     }
     const QString name = bot ? botName.value_or(QString()) : citizen->name;
@@ -176,6 +233,9 @@ void Universe::login(ClientConnection &client, const Request &request)
     state.bot = bot;
     state.admin = citizen->admin;
     state.name = bot ? QStringLiteral("[%1]").arg(name) : name;
+    if (bot)
+        state.requests = TokenBucket(m_config.limits.botRequestsPerSecond, m_config.limits.botRequestBurst);
+    client.loggedIn();
     reply(client, request, ResultCode::Success);
 }
 

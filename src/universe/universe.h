@@ -24,7 +24,7 @@ public:
     // One line the client sent, without its ending.
     void handleLine(ClientConnection &client, const QByteArray &line);
     // Sends the error event that ends a connection and closes it.
-    void fail(ClientConnection &client, const QString &text);
+    void fail(ClientConnection &client, qint32 rc, const QString &text);
     // The connection is gone; its avatar leaves its world.
     void detach(ClientConnection &client);
 
@@ -39,6 +39,12 @@ private:
     using Handler = void (Universe::*)(ClientConnection &, const Request &);
 
     void reply(ClientConnection &client, const Request &request, qint32 rc, QJsonObject fields = {});
+    // Counts the request against the connection's request rate; false
+    // when it is over (the request is then answered or the connection ends).
+    bool admit(ClientConnection &client, const Request &request, qint64 nowNs);
+    // A wrong citizen or proof: answered late, with a fresh nonce, and the
+    // connection ends after too many.
+    void refuseLogin(ClientConnection &client, const Request &request, qint32 rc);
 
     // Removes the avatar from its world; the other visible avatars get
     // avatar_delete for it if it was visible.

@@ -52,6 +52,19 @@ public:
         return value.toBool();
     }
 
+    // A limit: a number above zero, and for counts an integer.
+    double positive(const QJsonValue &value, const QString &where, bool integral)
+    {
+        const double d = value.toDouble();
+        if (!value.isDouble() || !(d > 0) || !std::isfinite(d) ||
+            (integral && (std::floor(d) != d || d > std::numeric_limits<qint32>::max()))) {
+            fail(where, integral ? QStringLiteral("expected a positive integer in the signed 32-bit range")
+                                 : QStringLiteral("expected a number above zero"));
+            return 1;
+        }
+        return d;
+    }
+
     QJsonArray array(const QJsonValue &value, const QString &where)
     {
         if (!value.isArray())
@@ -122,6 +135,54 @@ WorldConfig readWorld(Reader &r, const QJsonValue &value, qsizetype i)
     return w;
 }
 
+UniverseLimits readLimits(Reader &r, const QJsonValue &value)
+{
+    UniverseLimits limits;
+    if (!value.isObject()) {
+        r.fail(QStringLiteral("limits"), QStringLiteral("expected an object"));
+        return limits;
+    }
+    const QJsonObject o = value.toObject();
+    const struct
+    {
+        const char *field;
+        double UniverseLimits::*number;
+    } numbers[] = {
+        {"login_timeout_s", &UniverseLimits::loginTimeoutS},
+        {"partial_line_timeout_s", &UniverseLimits::partialLineTimeoutS},
+        {"login_failure_delay_s", &UniverseLimits::loginFailureDelayS},
+        {"requests_per_second", &UniverseLimits::requestsPerSecond},
+        {"request_burst", &UniverseLimits::requestBurst},
+        {"bot_requests_per_second", &UniverseLimits::botRequestsPerSecond},
+        {"bot_request_burst", &UniverseLimits::botRequestBurst},
+        {"over_limit_close_s", &UniverseLimits::overLimitCloseS},
+        {"person_chat_per_second", &UniverseLimits::personChatPerSecond},
+        {"person_chat_burst", &UniverseLimits::personChatBurst},
+        {"enters_per_second", &UniverseLimits::entersPerSecond},
+        {"enter_burst", &UniverseLimits::enterBurst},
+    };
+    for (const auto &[field, number] : numbers) {
+        const QLatin1String key(field);
+        if (o.contains(key) && !r.failed())
+            limits.*number = r.positive(o.value(key), QStringLiteral("limits.") + key, false);
+    }
+    const struct
+    {
+        const char *field;
+        qint32 UniverseLimits::*count;
+    } counts[] = {
+        {"max_connections", &UniverseLimits::maxConnections},
+        {"login_failures", &UniverseLimits::loginFailures},
+    };
+    for (const auto &[field, count] : counts) {
+        const QLatin1String key(field);
+        if (o.contains(key) && !r.failed())
+            limits.*count =
+                static_cast<qint32>(r.positive(o.value(key), QStringLiteral("limits.") + key, true));
+    }
+    return limits;
+}
+
 } // namespace
 
 const CitizenConfig *UniverseConfig::citizen(qint32 number) const
@@ -163,6 +224,9 @@ std::optional<UniverseConfig> UniverseConfig::fromJson(const QByteArray &json, Q
         if (!r.failed() && config.firstSession <= 0)
             r.fail(QStringLiteral("first_session"), QStringLiteral("must be positive"));
     }
+
+    if (!r.failed() && o.contains(QLatin1String("limits")))
+        config.limits = readLimits(r, o.value(QLatin1String("limits")));
 
     QSet<qint32> numbers;
     const QJsonArray citizens =

@@ -27,6 +27,27 @@ struct WorldConfig
     bool bans(qint32 citizen) const { return banned.contains(citizen); }
 };
 
+// What one client may do before the server refuses or closes it (the
+// protocol's "Limits"). Times are in seconds and rates per second; both may
+// be fractions, so a test can use a limit it reaches in milliseconds.
+struct UniverseLimits
+{
+    qint32 maxConnections = 10000;
+    double loginTimeoutS = 30;
+    double partialLineTimeoutS = 30;
+    qint32 loginFailures = 5;
+    double loginFailureDelayS = 1;
+    double requestsPerSecond = 1000;
+    double requestBurst = 2000;
+    double botRequestsPerSecond = 20000;
+    double botRequestBurst = 40000;
+    double overLimitCloseS = 10;
+    double personChatPerSecond = 5;
+    double personChatBurst = 20;
+    double entersPerSecond = 2;
+    double enterBurst = 10;
+};
+
 // The universe server's configuration file (see docs/world-protocol.md).
 // Parsing checks every field, so a server never starts on a half-read file.
 struct UniverseConfig
@@ -35,6 +56,7 @@ struct UniverseConfig
     qint32 firstSession = 1;
     QList<CitizenConfig> citizens;
     QList<WorldConfig> worlds;
+    UniverseLimits limits;
 
     const CitizenConfig *citizen(qint32 number) const;
     const WorldConfig *world(const QString &name) const;

@@ -1,17 +1,18 @@
 #include "universeserver.h"
 
 #include "clientconnection.h"
+#include "outputflusher.h"
+#include "tcplistener.h"
 #include "universe.h"
 #include "world/loginproof.h"
-
-#include <QTcpServer>
-#include <QTcpSocket>
+#include "world/resultcodes.h"
 
 UniverseServer::UniverseServer(UniverseConfig config, QObject *parent)
-    : QObject(parent), m_server(new QTcpServer(this)),
-      m_universe(std::make_unique<Universe>(std::move(config)))
+    : QObject(parent), m_limits(config.limits), m_listener(new TcpListener(this)),
+      m_flusher(new OutputFlusher(this)), m_universe(std::make_unique<Universe>(std::move(config)))
 {
-    connect(m_server, &QTcpServer::newConnection, this, &UniverseServer::acceptPending);
+    m_listener->setRefusal(Wire::error(ResultCode::ServerFull, QStringLiteral("the server is full")));
+    connect(m_listener, &TcpListener::accepted, this, &UniverseServer::accept);
 }
 
 UniverseServer::~UniverseServer()
@@ -27,32 +28,40 @@ UniverseServer::~UniverseServer()
 
 bool UniverseServer::listen(const QHostAddress &address, quint16 port)
 {
-    return m_server->listen(address, port);
+    return m_listener->listen(address, port);
 }
 
 quint16 UniverseServer::serverPort() const
 {
-    return m_server->serverPort();
+    return m_listener->port();
 }
 
 QString UniverseServer::errorString() const
 {
-    return m_server->errorString();
+    return m_listener->errorString();
 }
 
-void UniverseServer::acceptPending()
+void UniverseServer::accept(int fd)
 {
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        auto *client = new ClientConnection(socket, makeNonce(), this);
-        connect(client, &ClientConnection::lineReceived, this,
-                [this, client](const QByteArray &line) { m_universe->handleLine(*client, line); });
-        connect(client, &ClientConnection::lineTooLong, this, [this, client] {
-            m_universe->fail(*client, QStringLiteral("a line is longer than 65536 bytes"));
-        });
-        connect(client, &ClientConnection::finished, this, [this, client] {
-            m_universe->detach(*client);
-            client->deleteLater();
-        });
-        m_universe->attach(*client);
+    if (m_connections >= m_limits.maxConnections) {
+        m_listener->refuse(fd);
+        return;
     }
+    ++m_connections;
+    const ConnectionTimeouts timeouts{timerMs(m_limits.loginTimeoutS), timerMs(m_limits.partialLineTimeoutS)};
+    auto *client = new ClientConnection(fd, makeNonce(), *m_flusher, timeouts, this);
+    connect(client, &ClientConnection::lineReceived, this,
+            [this, client](const QByteArray &line) { m_universe->handleLine(*client, line); });
+    connect(client, &ClientConnection::lineTooLong, this, [this, client] {
+        m_universe->fail(*client, ResultCode::BadRequest,
+                         QStringLiteral("a line is longer than 65536 bytes"));
+    });
+    connect(client, &ClientConnection::timedOut, this,
+            [this, client](const QString &text) { m_universe->fail(*client, ResultCode::BadRequest, text); });
+    connect(client, &ClientConnection::finished, this, [this, client] {
+        --m_connections;
+        m_universe->detach(*client);
+        client->deleteLater();
+    });
+    m_universe->attach(*client);
 }

@@ -7,11 +7,13 @@
 
 #include <memory>
 
-class QTcpServer;
+class OutputFlusher;
+class TcpListener;
 class Universe;
 
 // The universe server: accepts world-protocol connections on one TCP port
-// and serves them all from the Qt event loop of the calling thread.
+// and serves them all from the event loop of the calling thread. It holds
+// at most the configuration's max_connections; more are refused.
 class UniverseServer final : public QObject
 {
     Q_OBJECT
@@ -24,10 +26,14 @@ public:
     bool listen(const QHostAddress &address, quint16 port);
     quint16 serverPort() const;
     QString errorString() const;
+    int connectionCount() const { return m_connections; }
 
 private:
-    void acceptPending();
+    void accept(int fd);
 
-    QTcpServer *m_server = nullptr;
+    UniverseLimits m_limits;
+    TcpListener *m_listener = nullptr;
+    OutputFlusher *m_flusher = nullptr;
     std::unique_ptr<Universe> m_universe;
+    int m_connections = 0;
 };

@@ -25,6 +25,9 @@ constexpr qint32 Ejected = 40;
 constexpr qint32 NoSuchSession = 50;
 constexpr qint32 BadRequest = 60;
 constexpr qint32 NotAllowed = 61;
+constexpr qint32 TooFast = 62;
+constexpr qint32 ServerFull = 63;
+constexpr qint32 TooManyAttempts = 64;
 
 // The build InitInstance accepts.
 constexpr qint32 SupportedBuild = 65;

@@ -22,6 +22,24 @@ private slots:
         QVERIFY(!config->world(QStringLiteral("W"))->capacity);
         QVERIFY(!config->citizen(6));
         QVERIFY(!config->world(QStringLiteral("w")));
+        QCOMPARE(config->limits.maxConnections, 10000);
+        QCOMPARE(config->limits.loginTimeoutS, 30.0);
+        QCOMPARE(config->limits.botRequestBurst, 40000.0);
+        QCOMPARE(config->limits.enterBurst, 10.0);
+    }
+
+    void limitsAreRead()
+    {
+        QString error;
+        const auto config = UniverseConfig::fromJson(
+            R"({"citizens":[],"worlds":[],"limits":{"max_connections":5,"partial_line_timeout_s":0.25,
+                "person_chat_per_second":0.5,"unknown":1}})",
+            &error);
+        QVERIFY2(config, qPrintable(error));
+        QCOMPARE(config->limits.maxConnections, 5);
+        QCOMPARE(config->limits.partialLineTimeoutS, 0.25);
+        QCOMPARE(config->limits.personChatPerSecond, 0.5);
+        QCOMPARE(config->limits.loginFailures, 5);
     }
 
     void shippedExampleLoads()
@@ -69,6 +87,18 @@ private slots:
                                            << QStringLiteral("worlds[0].capacity");
         QTest::newRow("banned not numbers") << "{" + citizens + R"(,"worlds":[{"name":"W","banned":["x"]}]})"
                                             << QStringLiteral("worlds[0].banned[0]");
+        const QByteArray base = "{" + citizens + "," + worlds;
+        QTest::newRow("limits not an object") << base + R"(,"limits":[]})" << QStringLiteral("limits");
+        QTest::newRow("rate zero") << base + R"(,"limits":{"requests_per_second":0}})"
+                                   << QStringLiteral("limits.requests_per_second");
+        QTest::newRow("timeout negative")
+            << base + R"(,"limits":{"login_timeout_s":-1}})" << QStringLiteral("limits.login_timeout_s");
+        QTest::newRow("burst as string")
+            << base + R"(,"limits":{"enter_burst":"10"}})" << QStringLiteral("limits.enter_burst");
+        QTest::newRow("fraction of a connection")
+            << base + R"(,"limits":{"max_connections":1.5}})" << QStringLiteral("limits.max_connections");
+        QTest::newRow("failures beyond 32 bits") << base + R"(,"limits":{"login_failures":3000000000}})"
+                                                 << QStringLiteral("limits.login_failures");
         QTest::newRow("first_session zero")
             << "{" + citizens + "," + worlds + R"(,"first_session":0})" << QStringLiteral("first_session");
     }

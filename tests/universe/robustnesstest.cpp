@@ -106,7 +106,7 @@ private slots:
         TestPeer *peer = f.connectPeer();
         QVERIFY(peer);
         peer->sendRaw(line + '\n');
-        QTRY_COMPARE(peer->received().size(), 1);
+        QVERIFY(peer->waitUntil([&] { return !peer->received().isEmpty(); }));
         QVERIFY(peer->received().first().value(QLatin1String("re")).isNull());
         QCOMPARE(peer->received().first().value(QLatin1String("rc")).toInt(), 60);
         QCOMPARE(peer->call({{QLatin1String("op"), QLatin1String("ping")}}), 0);
@@ -115,7 +115,8 @@ private slots:
     void stalledReaderIsDroppedOthersServed()
     {
         UniverseFixture f;
-        TestPeer *talker = f.person(1, QStringLiteral("Alpha"));
+        // A bot: people's chat rate would refuse the flood long before.
+        TestPeer *talker = f.bot(1, QStringLiteral("Talker"), QStringLiteral("Alpha"));
         TestPeer *listener = f.person(3, QStringLiteral("Alpha"));
         TestPeer *stalled = f.person(2, QStringLiteral("Alpha"));
         QVERIFY(talker && listener && stalled);

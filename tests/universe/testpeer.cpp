@@ -2,19 +2,38 @@
 
 #include "world/loginproof.h"
 
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QTcpSocket>
-#include <QTest>
+#include <QTimer>
 
 TestPeer::TestPeer(QObject *parent) : QObject(parent), m_socket(new QTcpSocket(this))
 {
     connect(m_socket, &QTcpSocket::readyRead, this, &TestPeer::readLines);
+    connect(m_socket, &QTcpSocket::stateChanged, this, &TestPeer::changed);
+}
+
+bool TestPeer::waitUntil(const std::function<bool()> &done, int waitMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &TestPeer::changed, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    timeout.start(waitMs);
+    loop.exec();
+    return done();
 }
 
 bool TestPeer::connectTo(quint16 port)
 {
     m_socket->connectToHost(QHostAddress::LocalHost, port);
-    if (!QTest::qWaitFor([this] { return !m_welcome.isEmpty(); }, WaitMs))
+    if (!waitUntil([this] { return !m_welcome.isEmpty(); }))
         return false;
     return m_welcome.value(QLatin1String("ev")).toString() == QLatin1String("welcome");
 }
@@ -35,18 +54,15 @@ void TestPeer::sendRaw(const QByteArray &bytes)
 QJsonObject TestPeer::replyTo(qint32 id)
 {
     QJsonObject found;
-    (void)QTest::qWaitFor(
-        [&] {
-            for (const QJsonObject &message : std::as_const(m_received)) {
-                if (message.contains(QLatin1String("re")) &&
-                    message.value(QLatin1String("re")).toInt() == id) {
-                    found = message;
-                    return true;
-                }
+    (void)waitUntil([&] {
+        for (const QJsonObject &message : std::as_const(m_received)) {
+            if (message.contains(QLatin1String("re")) && message.value(QLatin1String("re")).toInt() == id) {
+                found = message;
+                return true;
             }
-            return false;
-        },
-        WaitMs);
+        }
+        return false;
+    });
     return found;
 }
 
@@ -60,10 +76,9 @@ qint32 TestPeer::call(QJsonObject request, QJsonObject *reply)
 
 bool TestPeer::login(qint32 citizen, const QString &password, bool bot, const QString &name)
 {
-    const QByteArray nonce = m_welcome.value(QLatin1String("nonce")).toString().toLatin1();
     return call({{QLatin1String("op"), QLatin1String("login")},
                  {QLatin1String("citizen"), citizen},
-                 {QLatin1String("proof"), QString::fromLatin1(loginProof(password, nonce))},
+                 {QLatin1String("proof"), QString::fromLatin1(loginProof(password, m_nonce))},
                  {QLatin1String("bot"), bot},
                  {QLatin1String("name"), name},
                  {QLatin1String("application"), QLatin1String("test")}}) == 0;
@@ -94,7 +109,7 @@ qint32 TestPeer::enterVisible(const QString &world)
 std::optional<QJsonObject> TestPeer::takeEvent(const QString &ev, int waitMs)
 {
     std::optional<QJsonObject> found;
-    (void)QTest::qWaitFor(
+    (void)waitUntil(
         [&] {
             for (qsizetype i = 0; i < m_received.size(); ++i) {
                 if (m_received.at(i).value(QLatin1String("ev")).toString() == ev) {
@@ -120,7 +135,7 @@ QList<QJsonObject> TestPeer::events(const QString &ev) const
 
 bool TestPeer::waitClosed(int waitMs)
 {
-    return QTest::qWaitFor([this] { return m_socket->state() == QAbstractSocket::UnconnectedState; }, waitMs);
+    return waitUntil([this] { return m_socket->state() == QAbstractSocket::UnconnectedState; }, waitMs);
 }
 
 bool TestPeer::isConnected() const
@@ -135,11 +150,14 @@ void TestPeer::readLines()
     QByteArray line;
     while (m_framer.takeLine(line)) {
         const QJsonObject message = QJsonDocument::fromJson(line).object();
+        if (message.value(QLatin1String("nonce")).isString())
+            m_nonce = message.value(QLatin1String("nonce")).toString().toLatin1();
         if (m_welcome.isEmpty())
             m_welcome = message;
         else
             m_received << message;
     }
+    emit changed();
 }
 
 QByteArray testUniverseJson()
@@ -157,6 +175,7 @@ QByteArray testUniverseJson()
         {"name": "Alpha"},
         {"name": "Beta", "banned": [3]},
         {"name": "Tiny", "capacity": 1}
-      ]
+      ],
+      "limits": {"login_failure_delay_s": 0.001}
     })";
 }

@@ -6,13 +6,15 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 class QTcpSocket;
 class UniverseServer;
 
 // A protocol client for the server tests: real loopback socket, every line
-// it gets kept in order, waits bounded by QTest::qWaitFor.
+// it gets kept in order. Waits end on the socket's own signals, bounded by
+// a timeout, never by polling.
 class TestPeer final : public QObject
 {
     Q_OBJECT
@@ -25,6 +27,9 @@ public:
     // Connects and waits for the welcome.
     bool connectTo(quint16 port);
     QJsonObject welcome() const { return m_welcome; }
+    // The nonce the next login proof must use: the welcome's, or the one
+    // a failed login's reply brought.
+    QByteArray nonce() const { return m_nonce; }
 
     qint32 send(QJsonObject request);
     void sendRaw(const QByteArray &bytes);
@@ -46,8 +51,14 @@ public:
     void clearReceived() { m_received.clear(); }
 
     bool waitClosed(int waitMs = WaitMs);
+    // Runs the event loop until `done` holds, rechecked whenever a line
+    // arrives or the socket changes state; false on timeout.
+    bool waitUntil(const std::function<bool()> &done, int waitMs = WaitMs);
     bool isConnected() const;
     QTcpSocket *socket() const { return m_socket; }
+
+signals:
+    void changed();
 
 private:
     void readLines();
@@ -55,6 +66,7 @@ private:
     QTcpSocket *m_socket = nullptr;
     LineFramer m_framer;
     QJsonObject m_welcome;
+    QByteArray m_nonce;
     QList<QJsonObject> m_received;
     qint32 m_nextId = 1;
 };

@@ -1,9 +1,11 @@
 #include "universefixture.h"
 
-UniverseFixture::UniverseFixture()
+#include <QJsonDocument>
+
+UniverseFixture::UniverseFixture(const QByteArray &configJson)
 {
     QString error;
-    auto config = UniverseConfig::fromJson(testUniverseJson(), &error);
+    auto config = UniverseConfig::fromJson(configJson, &error);
     if (!config) {
         qWarning("test configuration: %s", qPrintable(error));
         return;
@@ -61,4 +63,11 @@ QString UniverseFixture::privilegePassword(qint32 citizen)
     case 9: return QStringLiteral("root-priv");
     default: return {};
     }
+}
+
+QByteArray UniverseFixture::withLimits(const QJsonObject &limits)
+{
+    QJsonObject config = QJsonDocument::fromJson(testUniverseJson()).object();
+    config.insert(QLatin1String("limits"), limits);
+    return QJsonDocument(config).toJson(QJsonDocument::Compact);
 }

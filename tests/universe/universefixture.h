@@ -11,10 +11,11 @@
 class UniverseFixture final
 {
 public:
-    UniverseFixture();
+    explicit UniverseFixture(const QByteArray &configJson = testUniverseJson());
 
     bool ready() const { return m_port != 0; }
     quint16 port() const { return m_port; }
+    UniverseServer &server() { return *m_server; }
 
     // A connected peer that has its welcome, or nullptr.
     TestPeer *connectPeer();
@@ -25,6 +26,8 @@ public:
 
     static QString password(qint32 citizen);
     static QString privilegePassword(qint32 citizen);
+    // testUniverseJson() with these limits in place of its own.
+    static QByteArray withLimits(const QJsonObject &limits);
 
 private:
     std::unique_ptr<UniverseServer> m_server;

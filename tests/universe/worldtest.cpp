@@ -113,7 +113,7 @@ private slots:
         // The newcomer gets its reply first, then one avatar_add for each
         // other visible avatar: Ann, not the still hidden Bob.
         QCOMPARE(bot->replyTo(id).value(QLatin1String("rc")).toInt(), 0);
-        QTRY_COMPARE(bot->events(QStringLiteral("avatar_add")).size(), 1);
+        QVERIFY(bot->waitUntil([&] { return !bot->events(QStringLiteral("avatar_add")).isEmpty(); }));
         const QList<QJsonObject> &got = bot->received();
         const qsizetype replyAt =
             std::find_if(got.begin(), got.end(),

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include <sys/resource.h>
+
 namespace {
 
 // The shipped example, from the working directory or else from the source
@@ -21,6 +23,17 @@ QString defaultConfigPath()
     if (QFileInfo::exists(relative))
         return relative;
     return QStringLiteral(TEVO_EXAMPLE_UNIVERSE_CONFIG);
+}
+
+// Every connection is a descriptor: take all the system allows (the soft
+// limit is often 1024, far below the configuration's max_connections).
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }
 
 void printError(const QString &text)
@@ -78,6 +91,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    raiseDescriptorLimit();
     UniverseServer server(std::move(*config));
     if (!server.listen(address, static_cast<quint16>(port))) {
         printError(QStringLiteral("cannot listen on %1: %2").arg(listen, server.errorString()));

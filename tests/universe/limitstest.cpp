@@ -1,0 +1,234 @@
+#include "testregistry.h"
+#include "universe/tokenbucket.h"
+#include "universefixture.h"
+#include "world/loginproof.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace {
+const QJsonObject ping{{QLatin1String("op"), QLatin1String("ping")}};
+
+QJsonObject loginRequest(qint32 citizen, const QByteArray &proof)
+{
+    return {{QLatin1String("op"), QLatin1String("login")},
+            {QLatin1String("citizen"), citizen},
+            {QLatin1String("proof"), QString::fromLatin1(proof)}};
+}
+QJsonObject textRequest(const QString &op, const QString &text)
+{
+    QJsonObject request{{QLatin1String("op"), op}, {QLatin1String("text"), text}};
+    if (op == QLatin1String("whisper"))
+        request.insert(QLatin1String("session"), 40000);
+    return request;
+}
+// A rate that gives nothing back within a test: only the burst counts.
+constexpr double Never = 0.0001;
+} // namespace
+
+class LimitsTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tokenBucket_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("burst");
+        QTest::addColumn<QList<qint64>>("times");
+        QTest::addColumn<QList<bool>>("taken");
+        const qint64 s = 1000000000;
+        QTest::newRow("burst then refused")
+            << 1.0 << 2.0 << QList<qint64>{0, 0, 0} << QList<bool>{true, true, false};
+        QTest::newRow("one token a second")
+            << 1.0 << 1.0 << QList<qint64>{0, s / 2, s, 2 * s} << QList<bool>{true, false, true, true};
+        QTest::newRow("refill stops at the burst")
+            << 1.0 << 2.0 << QList<qint64>{0, 0, 100 * s, 100 * s, 100 * s}
+            << QList<bool>{true, true, true, true, false};
+        QTest::newRow("fractional rate")
+            << 0.5 << 1.0 << QList<qint64>{0, s, 2 * s} << QList<bool>{true, false, true};
+        QTest::newRow("clock going back gives nothing")
+            << 1.0 << 1.0 << QList<qint64>{10 * s, 0, 10 * s} << QList<bool>{true, false, false};
+    }
+    void tokenBucket()
+    {
+        QFETCH(double, rate);
+        QFETCH(double, burst);
+        QFETCH(QList<qint64>, times);
+        QFETCH(QList<bool>, taken);
+        TokenBucket bucket(rate, burst);
+        QList<bool> got;
+        for (const qint64 t : times)
+            got << bucket.take(t);
+        QCOMPARE(got, taken);
+    }
+
+    void connectionCap()
+    {
+        UniverseFixture f(UniverseFixture::withLimits({{QLatin1String("max_connections"), 2}}));
+        TestPeer *first = f.connectPeer();
+        QVERIFY(first && f.connectPeer());
+        TestPeer refused;
+        QVERIFY(!refused.connectTo(f.port()));
+        QCOMPARE(refused.welcome().value(QLatin1String("ev")).toString(), QStringLiteral("error"));
+        QCOMPARE(refused.welcome().value(QLatin1String("rc")).toInt(), 63);
+        QVERIFY(refused.waitClosed());
+
+        // Once a connection goes, its place is free again.
+        first->socket()->abort();
+        QTRY_COMPARE(f.server().connectionCount(), 1);
+        QVERIFY(f.connectPeer());
+    }
+
+    void timeLimitsEndSilentConnections_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("login");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("no login") << QStringLiteral("login_timeout_s") << false << QByteArray();
+        QTest::newRow("no login, lines sent")
+            << QStringLiteral("login_timeout_s") << false << QByteArray("{\"op\":\"ping\",\"id\":1}\n");
+        QTest::newRow("unfinished line before login")
+            << QStringLiteral("partial_line_timeout_s") << false << QByteArray("{\"op\":\"pi");
+        QTest::newRow("unfinished line after login") << QStringLiteral("partial_line_timeout_s") << true
+                                                     << QByteArray("{\"op\":\"ping\",\"id\":1}\n{");
+    }
+    void timeLimitsEndSilentConnections()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, login);
+        QFETCH(QByteArray, sent);
+        UniverseFixture f(UniverseFixture::withLimits({{field, 0.3}}));
+        TestPeer *idle = f.person(1, QStringLiteral("Alpha"));
+        TestPeer *peer = login ? f.person(2) : f.connectPeer();
+        QVERIFY(idle && peer);
+        peer->sendRaw(sent);
+        const auto error = peer->takeEvent(QStringLiteral("error"));
+        QVERIFY(error);
+        QCOMPARE(error->value(QLatin1String("rc")).toInt(), 60);
+        QVERIFY(peer->waitClosed());
+        // A logged-in connection without a word, there longer, stays.
+        QCOMPARE(idle->call(ping), 0);
+    }
+
+    void failedLoginIsLateWithAFreshNonce()
+    {
+        UniverseFixture f(UniverseFixture::withLimits({{QLatin1String("login_failure_delay_s"), 0.2}}));
+        TestPeer *peer = f.connectPeer();
+        QVERIFY(peer);
+        const QByteArray welcomeNonce = peer->nonce();
+        QElapsedTimer clock;
+        clock.start();
+        const qint32 login = peer->send(loginRequest(1, loginProof(QStringLiteral("wrong"), welcomeNonce)));
+        const qint32 after = peer->send(ping);
+        QCOMPARE(peer->replyTo(after).value(QLatin1String("rc")).toInt(), 0);
+        QVERIFY(clock.elapsed() >= 200);
+        // Replies stay in request order.
+        QCOMPARE(peer->received().first().value(QLatin1String("re")).toInt(), login);
+        QCOMPARE(peer->received().first().value(QLatin1String("rc")).toInt(), 21);
+        const QByteArray fresh = peer->received().first().value(QLatin1String("nonce")).toString().toLatin1();
+        QCOMPARE(fresh.size(), 32);
+        QVERIFY(fresh != welcomeNonce);
+        // The old nonce's proof no longer works; the new one's does.
+        QCOMPARE(peer->call(loginRequest(1, loginProof(QStringLiteral("ann-pw"), welcomeNonce))), 21);
+        QVERIFY(peer->login(1, QStringLiteral("ann-pw")));
+    }
+
+    void tooManyFailedLoginsClose()
+    {
+        UniverseFixture f(UniverseFixture::withLimits(
+            {{QLatin1String("login_failures"), 3}, {QLatin1String("login_failure_delay_s"), 0.001}}));
+        TestPeer *peer = f.connectPeer();
+        QVERIFY(peer);
+        QCOMPARE(peer->call(loginRequest(77, "00")), 20);
+        QCOMPARE(peer->call(loginRequest(1, loginProof(QStringLiteral("wrong"), peer->nonce()))), 21);
+        QCOMPARE(peer->call(loginRequest(1, loginProof(QStringLiteral("wrong"), peer->nonce()))), 21);
+        const auto error = peer->takeEvent(QStringLiteral("error"));
+        QVERIFY(error);
+        QCOMPARE(error->value(QLatin1String("rc")).toInt(), 64);
+        QVERIFY(peer->waitClosed());
+    }
+
+    void requestRate_data()
+    {
+        QTest::addColumn<bool>("bot");
+        QTest::addColumn<int>("allowed");
+        // The login is a request too, counted at a person's rate.
+        QTest::newRow("person") << false << 3 - 1;
+        QTest::newRow("bot") << true << 5;
+    }
+    void requestRate()
+    {
+        QFETCH(bool, bot);
+        QFETCH(int, allowed);
+        UniverseFixture f(UniverseFixture::withLimits({{QLatin1String("requests_per_second"), Never},
+                                                       {QLatin1String("request_burst"), 3},
+                                                       {QLatin1String("bot_requests_per_second"), Never},
+                                                       {QLatin1String("bot_request_burst"), 5},
+                                                       {QLatin1String("over_limit_close_s"), 0.1}}));
+        TestPeer *peer = bot ? f.bot(1, QStringLiteral("Helper")) : f.person(1);
+        QVERIFY(peer);
+        for (int i = 0; i < allowed; ++i)
+            QCOMPARE(peer->call(ping), 0);
+        QCOMPARE(peer->call(ping), 62);
+        // Staying over the rate ends the connection.
+        QVERIFY(peer->waitUntil([&] {
+            if (!peer->events(QStringLiteral("error")).isEmpty())
+                return true;
+            peer->send(ping);
+            return false;
+        }));
+        QCOMPARE(peer->events(QStringLiteral("error")).first().value(QLatin1String("rc")).toInt(), 62);
+        QVERIFY(peer->waitClosed());
+    }
+
+    void personChatRate_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::newRow("say") << QStringLiteral("say");
+        QTest::newRow("whisper") << QStringLiteral("whisper");
+        QTest::newRow("named") << QStringLiteral("named");
+    }
+    void personChatRate()
+    {
+        QFETCH(QString, op);
+        UniverseFixture f(UniverseFixture::withLimits(
+            {{QLatin1String("person_chat_per_second"), Never}, {QLatin1String("person_chat_burst"), 2}}));
+        TestPeer *listener = f.person(1, QStringLiteral("Alpha"));
+        TestPeer *person = f.person(2, QStringLiteral("Alpha"));
+        TestPeer *bot = f.bot(1, QStringLiteral("Helper"), QStringLiteral("Alpha"));
+        QVERIFY(listener && person && bot);
+        QCOMPARE(person->call(textRequest(op, QStringLiteral("one"))), 0);
+        QCOMPARE(person->call(textRequest(op, QStringLiteral("two"))), 0);
+        QCOMPARE(person->call(textRequest(op, QStringLiteral("three"))), 62);
+        // Bots relay for many: they are not held to a person's rate.
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(bot->call(textRequest(op, QStringLiteral("bot"))), 0);
+        // The bot's last line comes after anything the person's third
+        // line could have caused.
+        const QString ev =
+            op == QLatin1String("named") ? QStringLiteral("named_text") : QStringLiteral("chat");
+        QVERIFY(listener->waitUntil([&] { return listener->events(ev).size() >= 6; }));
+        QCOMPARE(listener->events(ev).size(), 6);
+        for (const QJsonObject &heard : listener->events(ev))
+            QVERIFY(!heard.value(QLatin1String("text")).toString().contains(QLatin1String("three")));
+    }
+
+    void enterRate()
+    {
+        UniverseFixture f(UniverseFixture::withLimits(
+            {{QLatin1String("enters_per_second"), Never}, {QLatin1String("enter_burst"), 2}}));
+        TestPeer *bot = f.bot(1, QStringLiteral("Helper"));
+        QVERIFY(bot);
+        QVERIFY(bot->enter(QStringLiteral("Alpha")));
+        QVERIFY(bot->enter(QStringLiteral("Beta")));
+        QCOMPARE(bot->call({{QLatin1String("op"), QLatin1String("enter")},
+                            {QLatin1String("world"), QLatin1String("Alpha")}}),
+                 62);
+        // Refused, it stays where it was.
+        QCOMPARE(bot->call({{QLatin1String("op"), QLatin1String("list")}}), 0);
+    }
+};
+
+TEVO_TEST_CLASS(LimitsTest)
+#include "limitstest.moc"

@@ -55,6 +55,9 @@ ClientConnection::~ClientConnection()
 {
     if (m_flushScheduled)
         m_flusher.forget(this);
+    // The notifiers leave the event loop before their descriptor closes.
+    delete m_readNotifier;
+    delete m_writeNotifier;
     if (m_fd >= 0)
         ::close(m_fd);
 }

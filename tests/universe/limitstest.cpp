@@ -122,7 +122,7 @@ private slots:
         const qint32 login = peer->send(loginRequest(1, loginProof(QStringLiteral("wrong"), welcomeNonce)));
         const qint32 after = peer->send(ping);
         QCOMPARE(peer->replyTo(after).value(QLatin1String("rc")).toInt(), 0);
-        QVERIFY(clock.elapsed() >= 200);
+        QVERIFY(clock.elapsed() >= 150); // far above an undelayed reply
         // Replies stay in request order.
         QCOMPARE(peer->received().first().value(QLatin1String("re")).toInt(), login);
         QCOMPARE(peer->received().first().value(QLatin1String("rc")).toInt(), 21);

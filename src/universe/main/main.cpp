@@ -1,6 +1,7 @@
 // tevo-universe: the universe server that world controls, people's chat
 // clients and test scripts connect to.
 
+#include "universe/epolldispatcher.h"
 #include "universe/universeserver.h"
 
 #include <QCommandLineParser>
@@ -10,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include <sys/resource.h>
 
@@ -36,6 +38,20 @@ void raiseDescriptorLimit()
     }
 }
 
+// The event loop must be chosen before the application object exists, so
+// the option is read from the raw arguments; the parser checks it again.
+QByteArray eventLoopArgument(int argc, char **argv)
+{
+    QByteArray value = "epoll";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--event-loop") == 0 && i + 1 < argc)
+            value = argv[++i];
+        else if (std::strncmp(argv[i], "--event-loop=", 13) == 0)
+            value = argv[i] + 13;
+    }
+    return value;
+}
+
 void printError(const QString &text)
 {
     std::fprintf(stderr, "tevo-universe: %s\n", qPrintable(text));
@@ -45,10 +61,15 @@ void printError(const QString &text)
 
 int main(int argc, char **argv)
 {
-    // Qt's GLib event dispatcher re-registers socket notifiers in linear
-    // time, which makes a say to a thousand avatars cost about 2.5 times as
-    // much as under Qt's own poll dispatcher; the server needs nothing GLib.
-    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
+    // Qt's own dispatchers poll every registered socket on every pass, so
+    // each idle connection adds to the cost of every request; epoll's cost
+    // follows the sockets that are ready. "poll" keeps Qt's poll dispatcher
+    // (not GLib's, which also re-registers notifiers in linear time) for
+    // comparison.
+    const QByteArray eventLoop = eventLoopArgument(argc, argv);
+    if (eventLoop == "epoll")
+        QCoreApplication::setEventDispatcher(new EpollEventDispatcher);
+    else if (qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tevo-universe"));
@@ -69,9 +90,19 @@ int main(int argc, char **argv)
         QStringLiteral("Configuration file (default: config/universe-example.json of the working directory "
                        "or of the source tree the program was built in)."),
         QStringLiteral("FILE"));
+    const QCommandLineOption eventLoopOption(
+        QStringLiteral("event-loop"),
+        QStringLiteral("epoll (the default), or poll: Qt's poll dispatcher, kept for comparison."),
+        QStringLiteral("epoll|poll"), QStringLiteral("epoll"));
     parser.addOption(listenOption);
     parser.addOption(configOption);
+    parser.addOption(eventLoopOption);
     parser.process(app);
+    if (eventLoop != "epoll" && eventLoop != "poll") {
+        printError(QStringLiteral("--event-loop wants epoll or poll, not \"%1\"")
+                       .arg(parser.value(eventLoopOption)));
+        return 2;
+    }
 
     const QString listen = parser.value(listenOption);
     const qsizetype colon = listen.lastIndexOf(u':');

@@ -404,6 +404,11 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
         std::printf("  driver: CPU %.2f s per 1,000 offered lines (%.0f %% of one core); busiest receiving "
                     "thread %.0f %% of a core\n",
                     row.driverMsPerLine, (after.driver - before.driver) / wall * 100, busiest * 100);
+        // The fleet and the server each run on one thread: one core's worth
+        // of CPU at this cost per line is where each would stop keeping up.
+        if (row.fleetMsPerLine > 0 && row.serverMsPerLine > 0)
+            std::printf("  one core at these costs: the server %.0f lines/s, the fleet %.0f lines/s\n",
+                        1000 / row.serverMsPerLine, 1000 / row.fleetMsPerLine);
         rows.push_back(std::move(row));
     }
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -142,6 +143,22 @@ ProcessSample ChildProcess::sample() const
             s.rssMb = v;
     }
     return s;
+}
+
+double ChildProcess::liveThreadsCpuSeconds() const
+{
+    if (m_pid <= 0)
+        return 0;
+    double seconds = 0;
+    std::error_code error;
+    for (const auto &task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(m_pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long onCpuNs = 0;
+        if (schedstat >> onCpuNs)
+            seconds += static_cast<double>(onCpuNs) * 1e-9;
+    }
+    return seconds;
 }
 
 int ChildProcess::terminate(std::chrono::milliseconds grace)

@@ -43,6 +43,10 @@ public:
     std::vector<std::string> lines() const;
 
     ProcessSample sample() const;
+    // CPU seconds of the threads alive now, to the nanosecond (the
+    // scheduler's own sums): for short measurements, where sample()'s clock
+    // ticks are too coarse. Threads that ended are not in it.
+    double liveThreadsCpuSeconds() const;
     // SIGTERM, then the exit code once it ended: 128 + the signal when a
     // signal ended it, -1 when it outlived the grace time and was killed.
     int terminate(std::chrono::milliseconds grace);

@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sys/resource.h>
 #include <thread>
@@ -156,14 +157,22 @@ struct Drained
     double afterLastLine = 0; // seconds from the last say to the last expected delivery
 };
 
-// Waits until the deliveries reach the expected total, or none came for
-// the quiet time.
-Drained drain(const PeopleDriver &driver, int phase, std::uint64_t expected, double quiet)
+// Waits until the deliveries reach the expected total and none is missing
+// (extra copies can make up the total first), or none came for the quiet
+// time.
+Drained drain(const PeopleDriver &driver, int phase, std::uint64_t expected, double quiet,
+              const std::function<bool()> &anyMissing)
 {
     const auto start = Clock::now();
     auto lastChange = start;
     std::uint64_t seen = driver.delivered(phase);
-    while (seen < expected) {
+    auto lastCheck = start - std::chrono::seconds(1);
+    for (;;) {
+        if (seen >= expected && Clock::now() - lastCheck > std::chrono::milliseconds(50)) {
+            lastCheck = Clock::now();
+            if (!anyMissing())
+                return {true, secondsSince(start)};
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const std::uint64_t now = driver.delivered(phase);
         if (now != seen) {
@@ -173,7 +182,6 @@ Drained drain(const PeopleDriver &driver, int phase, std::uint64_t expected, dou
             return {false, secondsSince(start)};
         }
     }
-    return {true, secondsSince(start)};
 }
 
 struct Usage
@@ -280,7 +288,7 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
     std::filesystem::create_directories(dataDir);
     writeFile(dataDir / "Settings.ini", layout.settingsFile(port));
 
-    const auto serverCpu = [&] { return server.sample().cpuSeconds; };
+    const auto serverCpu = [&] { return server.liveThreadsCpuSeconds(); };
     const auto ping = [&](const char *when) {
         if (options.pings <= 0)
             return;
@@ -346,7 +354,9 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
             expected += layout.deliveriesPerLine(book.speaker[id]);
         }
         const double sending = secondsSince(start);
-        const Drained drained = drain(driver, phase, expected, options.quiet);
+        const Drained drained = drain(driver, phase, expected, options.quiet, [&] {
+            return tally.verify(first, last, book.speaker).missingCopies > 0;
+        });
         const Usage after = sampleUsage(*fleet, server, driver);
         const DeliveryTally::Verdict verdict = tally.verify(first, last, book.speaker);
         const PeopleDriver::Faults faults = driver.faults();

@@ -24,7 +24,7 @@ const char *const Usage =
     "  --fleet-arg ARG        an extra argument for the fleet (repeatable), e.g. --events\n"
     "  --threads N            the driver's receiving threads (default: one per 250 people, 1 to 8)\n"
     "  --quiet S              seconds without a delivery that end a phase's wait (default 10)\n"
-    "  --pings N              pings per server-cost measurement, 0 to skip (default 5000)\n"
+    "  --pings N              pings per server-cost measurement (at most 3 s), 0 skips (default 50000)\n"
     "  --no-empty-start       skip timing the fleet's start into empty worlds\n"
     "  --keep                 keep the run's folder (configuration, settings, logs)\n"
     "Exit code 0 when every delivery matched the relay rules, 1 when not, 2 on bad options\n"

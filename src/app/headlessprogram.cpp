@@ -34,6 +34,24 @@ HeadlessProgram::HeadlessProgram(HeadlessOptions options, QObject *parent)
 
 HeadlessProgram::~HeadlessProgram() = default;
 
+bool HeadlessProgram::startStatusPage()
+{
+    const StatusPageSettings &settings = m_options.statusPage;
+    if (!settings.enabled) {
+        if (settings.allowPublic)
+            printError(QStringLiteral("--status-public goes with --status-listen"));
+        return !settings.allowPublic;
+    }
+    QString error;
+    m_statusPage = StatusPageService::start(*m_fleet, settings, &error);
+    if (!m_statusPage) {
+        printError(error);
+        return false;
+    }
+    writeStderrLine(QStringLiteral("status: page ") + m_statusPage->pageUrl());
+    return true;
+}
+
 bool HeadlessProgram::start()
 {
     const QString &log = m_options.log;
@@ -63,6 +81,9 @@ bool HeadlessProgram::start()
         panel.chkLogMain_Click(log == QStringLiteral("compiled") || log == QStringLiteral("both"));
         panel.chkLogInd_Click(log == QStringLiteral("separate") || log == QStringLiteral("both"));
     }
+
+    if (!startStatusPage())
+        return false;
 
     m_fleet->startTimers();
     m_network->startTimers();

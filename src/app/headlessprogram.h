@@ -1,5 +1,6 @@
 #pragma once
 
+#include "status/statuspageservice.h"
 #include "stderrnotifier.h"
 
 #include <QObject>
@@ -20,6 +21,7 @@ struct HeadlessOptions
     bool reconnect = false; // "Attempt to reconnect in 30 seconds"
     QString log;            // "", "compiled", "separate" or "both"
     QString defaultUniverse = QStringLiteral("127.0.0.1");
+    StatusPageSettings statusPage;
 };
 
 // The fleet without windows: start-up, the operator's choices from the
@@ -40,6 +42,8 @@ signals:
     void finished(int exitCode);
 
 private:
+    bool startStatusPage();
+
     HeadlessOptions m_options;
     StderrNotifier m_notifier;
     std::shared_ptr<ConnectFailureMemory> m_connectFailures;
@@ -47,4 +51,5 @@ private:
     std::unique_ptr<ChatNetwork> m_network;
     std::unique_ptr<StatusReporter> m_status;
     std::unique_ptr<ExitSignals> m_exitSignals;
+    std::unique_ptr<StatusPageService> m_statusPage;
 };

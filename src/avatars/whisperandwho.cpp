@@ -34,6 +34,7 @@ void RelayWhisper(Fleet &fleet, qint32 session, int slot, const QString &sender,
         }
         const QString text = sender + WhisperSeparator + remainder;
         fleet.SDK(found->slot).Whisper(found->session, text);
+        fleet.state().Stats.whisperRelayed(slot);
 
         const qsizetype tail = text.size() - WhisperLimit;
         if (tail <= 0 || tail >= remainder.size())

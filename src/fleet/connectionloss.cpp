@@ -21,6 +21,8 @@ void Fleet::WorldConnectionLost(int slot)
     // The reason is part of the event's data: read it before the logout
     // ends the session.
     m_state.LastResult = SDK(slot).GetIntAttribute(WorldAttribute::DisconnectReason);
+    m_state.Stats.connectionLost(slot, QStringLiteral("Lost connection to world.") +
+                                           reasonText(m_state.LastResult));
     SelectSlot(slot);
     LogoutSlot();
     const QString message = QStringLiteral("Slot number ") + QString::number(slot) +
@@ -33,6 +35,7 @@ void Fleet::WorldConnectionLost(int slot)
 
 void Fleet::UniverseConnectionLost(int slot)
 {
+    m_state.Stats.connectionLost(slot, QStringLiteral("Lost connection to universe."));
     SelectSlot(slot);
     LogoutSlot();
     if (m_state.Disconnect == DisconnectOption::NotifyWithMessage)
@@ -46,6 +49,7 @@ void Fleet::timReconnect_Timer()
 {
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
         if (m_state.slot(slot).ReconnectPending) {
+            m_state.Stats.reconnectAttempted(slot);
             SelectSlot(slot);
             cmdLogin_Click();
         }

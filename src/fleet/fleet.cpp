@@ -15,6 +15,7 @@ Fleet::Fleet(WorldControlFactory factory, OperatorNotifier &notifier, FleetConfi
     m_timReconnect.setInterval(ReconnectMs);
     connect(&m_timAWWait, &QTimer::timeout, this, &Fleet::timAWWait_Timer);
     connect(&m_timReconnect, &QTimer::timeout, this, &Fleet::timReconnect_Timer);
+    connect(&m_panel, &SlotPanel::shown, this, [this] { m_state.Stats.noteStatuses(m_state.Details); });
 }
 
 Fleet::~Fleet() = default;
@@ -49,6 +50,7 @@ void Fleet::startTimers()
 
 void Fleet::timAWWait_Timer()
 {
+    m_state.Stats.pumpTicked(EventPumpMs);
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
         SDK(slot).ProcessEvents(0);
 }

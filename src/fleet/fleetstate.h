@@ -3,6 +3,7 @@
 #include "avatarroster.h"
 #include "botdetails.h"
 #include "fleetlimits.h"
+#include "fleetstats.h"
 #include "peerbots.h"
 #include "storage/mutelist.h"
 
@@ -76,6 +77,7 @@ struct FleetState
     // MuteList.txt was there but could not be read at start-up: it is never
     // written over, so a change holds in memory only.
     bool MuteFileUnreadable = false;
+    FleetStats Stats;
 
     // The 64-character tip field of the tray icon.
     QString TrayTip;

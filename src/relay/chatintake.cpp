@@ -107,6 +107,7 @@ void ChatIntake::HandleChat(qint32 session, QString text, QString speaker, int s
 
     if (IsOwnBotName(m_fleet.state(), speaker))
         return;
+    m_fleet.state().Stats.lineHeard(slot);
 
     // Only bots relay, and the world shows bots' names in brackets: another
     // fleet's copy of a line this fleet heard itself, or of one it said,

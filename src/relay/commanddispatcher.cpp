@@ -71,7 +71,10 @@ void CommandDispatcher::dispatch(qint32 session, const QString &text, const QStr
             AddPeerBot(m_fleet.state(), speaker, slot, session);
     } else if (word == u"w") {
         SendWhoList(m_fleet, session, slot, true, first);
+    } else {
+        return;
     }
+    m_fleet.state().Stats.commandHeard(word);
 }
 
 void CommandDispatcher::whisper(int slot, qint32 session, const QString &text)

@@ -19,6 +19,7 @@ void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, i
 
     // Hidden and offline slots repeat the line too; only seeing the speaker
     // excuses a slot.
+    m_fleet.state().Stats.lineRelayed(slot);
     const QString relayed = relayedText(speaker, message, emote);
     for (int i = 1; i <= FleetLimits::SlotCount; ++i)
         if (!seesSpeaker(i, slot, session))

@@ -1,4 +1,5 @@
 #include "app/headlessprogram.h"
+#include "status/statuspageoptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -36,6 +37,8 @@ int main(int argc, char **argv)
                                                             "(default 127.0.0.1)."),
                                              QStringLiteral("HOST"), QStringLiteral("127.0.0.1"));
     parser.addOptions({headless, dataDir, login, reconnect, log, defaultUniverse});
+    const StatusPageOptions statusPage;
+    statusPage.addTo(parser);
     parser.process(app);
 
     if (!parser.isSet(headless)) {
@@ -50,6 +53,7 @@ int main(int argc, char **argv)
     options.reconnect = parser.isSet(reconnect);
     options.log = parser.value(log);
     options.defaultUniverse = parser.value(defaultUniverse);
+    options.statusPage = statusPage.read(parser);
 
     HeadlessProgram program(options);
     QObject::connect(&program, &HeadlessProgram::finished, &app, &QCoreApplication::exit);

@@ -1,0 +1,70 @@
+#include "fleetstats.h"
+
+#include "botdetails.h"
+
+#include <algorithm>
+
+FleetStats::FleetStats()
+{
+    m_started.start();
+}
+
+void FleetStats::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+    for (SlotStats &slot : m_slots)
+        slot.stateSinceMs = nowMs();
+}
+
+void FleetStats::lineHeard(int slot)
+{
+    ++at(slot).linesHeard;
+    at(slot).heardLastMinute.add(nowMs());
+}
+
+void FleetStats::lineRelayed(int slot)
+{
+    ++at(slot).linesRelayed;
+    at(slot).relayedLastMinute.add(nowMs());
+}
+
+void FleetStats::whisperRelayed(int slot)
+{
+    ++at(slot).whispers;
+}
+
+void FleetStats::reconnectAttempted(int slot)
+{
+    ++at(slot).reconnects;
+}
+
+void FleetStats::connectionLost(int slot, const QString &reason)
+{
+    at(slot).lastLoss = ConnectionLoss{nowMs(), QDateTime::currentDateTimeUtc(), reason};
+}
+
+void FleetStats::commandHeard(const QString &word)
+{
+    ++m_commands[word];
+}
+
+void FleetStats::pumpTicked(int intervalMs)
+{
+    const qint64 now = nowMs();
+    if (m_lastPumpMs)
+        m_pumpLagMs = std::max<qint64>(0, now - *m_lastPumpMs - intervalMs);
+    m_lastPumpMs = now;
+    ++m_pumpTicks;
+}
+
+void FleetStats::noteStatuses(const BotDetails &details)
+{
+    for (int s = 1; s <= FleetLimits::SlotCount; ++s) {
+        SlotStats &stats = at(s);
+        const bool online = details.isOnline(s);
+        if (online != stats.online) {
+            stats.online = online;
+            stats.stateSinceMs = nowMs();
+        }
+    }
+}

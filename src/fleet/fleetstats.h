@@ -1,0 +1,80 @@
+#pragma once
+
+#include "fleetlimits.h"
+#include "minutecounter.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class BotDetails;
+
+struct ConnectionLoss
+{
+    qint64 atMs = 0; // on the stats clock
+    QDateTime atUtc;
+    QString reason;
+};
+
+// What one slot's bot has done since the program started.
+struct SlotStats
+{
+    quint64 linesHeard = 0;
+    quint64 linesRelayed = 0;
+    quint64 whispers = 0;
+    quint64 reconnects = 0;
+    MinuteCounter heardLastMinute;
+    MinuteCounter relayedLastMinute;
+    bool online = false;
+    qint64 stateSinceMs = 0; // on the stats clock
+    std::optional<ConnectionLoss> lastLoss;
+};
+
+// The fleet's counters for operators: the relay, the commands and the event
+// pump count into it at single points, and the status page reads it. Only
+// counts and times are kept; never a name or a line.
+class FleetStats final
+{
+public:
+    // Milliseconds on a monotonic clock; tests set their own.
+    using Clock = std::function<qint64()>;
+
+    FleetStats();
+    void setClock(Clock clock);
+    qint64 nowMs() const { return m_clock ? m_clock() : m_started.elapsed(); }
+
+    void lineHeard(int slot);
+    void lineRelayed(int slot);
+    void whisperRelayed(int slot);
+    void reconnectAttempted(int slot);
+    void connectionLost(int slot, const QString &reason);
+    // Counts a command word the dispatcher knows; callers pass only those,
+    // so the table stays as small as the command set.
+    void commandHeard(const QString &word);
+    // Called at each tick of the event pump: how late it came is the lag.
+    void pumpTicked(int intervalMs);
+    // Notes when each slot went ONLINE or OFFLINE; called whenever the
+    // panel is shown, which follows every status change.
+    void noteStatuses(const BotDetails &details);
+
+    const SlotStats &slot(int slot) const { return m_slots.at(slot - 1); }
+    const QMap<QString, quint64> &commands() const { return m_commands; }
+    double pumpLagSeconds() const { return m_pumpLagMs / 1000.0; }
+    quint64 pumpTicks() const { return m_pumpTicks; }
+
+private:
+    SlotStats &at(int slot) { return m_slots.at(slot - 1); }
+
+    QElapsedTimer m_started;
+    Clock m_clock; // empty: time since the start
+    std::array<SlotStats, FleetLimits::SlotCount> m_slots;
+    QMap<QString, quint64> m_commands;
+    std::optional<qint64> m_lastPumpMs;
+    qint64 m_pumpLagMs = 0;
+    quint64 m_pumpTicks = 0;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class Fleet;
+
+// One used slot as the status page shows it. Only what an operator may see
+// from anywhere: no privilege password, no citizen number.
+struct SlotSnapshot
+{
+    int slot = 0;
+    QString name;
+    QString world;
+    QString universe; // "host:port"
+    bool online = false;
+    bool hidden = false;
+    qint64 secondsInState = 0;
+    QStringList people; // the first PeopleShown names, in roster order
+    int peopleCount = 0;
+    int heardLastMinute = 0;
+    int relayedLastMinute = 0;
+    quint64 linesHeard = 0;
+    quint64 linesRelayed = 0;
+    quint64 whispers = 0;
+    quint64 reconnects = 0;
+    std::optional<QDateTime> lastLossUtc;
+    QString lastLossReason;
+};
+
+struct PeerSnapshot
+{
+    QString name;
+    QList<int> seenBy; // the slots whose bot recognised it
+};
+
+struct FleetSnapshot
+{
+    // A page for 50 full rosters would run to megabytes; the count says
+    // how many more there are.
+    static constexpr int PeopleShown = 100;
+
+    QList<SlotSnapshot> slotRows;
+    QList<PeerSnapshot> peers;
+    int mutedNames = 0;
+    QMap<QString, quint64> commands;
+    double pumpLagSeconds = 0;
+    QDateTime takenUtc;
+
+    int onlineCount() const;
+};
+
+// A slot is used when any of its details holds text.
+FleetSnapshot takeFleetSnapshot(const Fleet &fleet);

@@ -1,0 +1,54 @@
+#include "statuspageservice.h"
+
+#include "boundedtcpserver.h"
+#include "listenaddress.h"
+#include "statusserver.h"
+#include "statustoken.h"
+
+#include <csignal>
+
+StatusPageService::~StatusPageService() = default;
+
+int StatusPageService::openConnections() const
+{
+    return m_server->tcpServer().connectionCount();
+}
+
+std::unique_ptr<StatusPageService>
+StatusPageService::start(const Fleet &fleet, const StatusPageSettings &settings, QString *error)
+{
+    QString reason;
+    const std::optional<ListenAddress> listen = parseListenAddress(settings.listen, &reason);
+    if (!listen) {
+        *error = QStringLiteral("--status-listen ") + reason;
+        return nullptr;
+    }
+    if (!listen->address.isLoopback() && !settings.allowPublic) {
+        *error =
+            QStringLiteral("--status-listen %1 is not a loopback address; anyone who can reach it could try "
+                           "the page, so add --status-public to mean it")
+                .arg(settings.listen);
+        return nullptr;
+    }
+    const StatusToken token =
+        loadOrCreateStatusToken(settings.tokenPath.isEmpty() ? defaultStatusTokenPath() : settings.tokenPath);
+    if (token.value.isEmpty()) {
+        *error = token.error;
+        return nullptr;
+    }
+
+    std::unique_ptr<StatusPageService> service(new StatusPageService);
+    service->m_server = std::make_unique<StatusServer>(fleet, token.value);
+    service->m_port = service->m_server->start(listen->address, listen->port, &reason);
+    if (service->m_port == 0) {
+        *error = QStringLiteral("cannot listen on %1 for the status page: %2").arg(settings.listen, reason);
+        return nullptr;
+    }
+    // A browser that goes away mid-answer must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    service->m_url = QStringLiteral("http://%1:%2/?token=%3")
+                         .arg(listen->urlHost())
+                         .arg(service->m_port)
+                         .arg(QString::fromLatin1(token.value));
+    return service;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class Fleet;
+class StatusServer;
+
+struct StatusPageSettings
+{
+    bool enabled = false;
+    QString listen;           // "ADDR:PORT"
+    bool allowPublic = false; // a non-loopback address is refused without it
+    QString tokenPath;        // empty: the file in the user's configuration folder
+};
+
+// The status page of a running fleet: the token, the server and the
+// address an operator opens.
+class StatusPageService final : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~StatusPageService() override;
+
+    // Starts the page, or gives nothing with the reason in *error (an
+    // address that is not allowed, a token that cannot be had, a port in
+    // use).
+    static std::unique_ptr<StatusPageService> start(const Fleet &fleet, const StatusPageSettings &settings,
+                                                    QString *error);
+
+    // "http://ADDR:PORT/?token=TOKEN"
+    QString pageUrl() const { return m_url; }
+    quint16 port() const { return m_port; }
+    int openConnections() const;
+
+private:
+    StatusPageService() = default;
+
+    std::unique_ptr<StatusServer> m_server;
+    QString m_url;
+    quint16 m_port = 0;
+};

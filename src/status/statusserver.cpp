@@ -1,0 +1,96 @@
+#include "statusserver.h"
+
+#include "boundedtcpserver.h"
+#include "fleetsnapshot.h"
+#include "metricstext.h"
+#include "slotsjson.h"
+#include "statuspage.h"
+#include "statustoken.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QUrlQuery>
+
+namespace {
+
+using Status = QHttpServerResponder::StatusCode;
+
+// The page loads nothing from anywhere, frames nowhere and sends no referrer
+// (its address carries the token).
+void answer(QHttpServerResponder &responder, const QByteArray &body, const QByteArray &type,
+            Status status = Status::Ok)
+{
+    responder.write(body,
+                    {{"Content-Type", type},
+                     {"Cache-Control", "no-store"},
+                     {"Referrer-Policy", "no-referrer"},
+                     {"X-Content-Type-Options", "nosniff"},
+                     {"Content-Security-Policy",
+                      "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'"}},
+                    status);
+}
+
+} // namespace
+
+StatusServer::StatusServer(const Fleet &fleet, QByteArray token, QObject *parent)
+    : QAbstractHttpServer(parent), m_fleet(fleet), m_token(std::move(token)),
+      m_tcp(new BoundedTcpServer(this))
+{}
+
+StatusServer::~StatusServer() = default;
+
+quint16 StatusServer::start(const QHostAddress &address, quint16 port, QString *error)
+{
+    if (!m_tcp->listen(address, port)) {
+        *error = m_tcp->errorString();
+        return 0;
+    }
+    bind(m_tcp);
+    return m_tcp->serverPort();
+}
+
+bool StatusServer::authorised(const QHttpServerRequest &request) const
+{
+    const QByteArray query = request.query().queryItemValue(QStringLiteral("token")).toUtf8();
+    if (statusTokenMatches(query, m_token))
+        return true;
+    const QByteArray header = request.value("Authorization");
+    const QByteArray scheme = "Bearer ";
+    return header.size() > scheme.size() &&
+           header.left(scheme.size()).compare(scheme, Qt::CaseInsensitive) == 0 &&
+           statusTokenMatches(header.mid(scheme.size()).trimmed(), m_token);
+}
+
+bool StatusServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    m_tcp->requestFinished(socket);
+    if (!m_tcp->mayAnswer(socket))
+        return true;
+    QHttpServerResponder responder = makeResponder(request, socket);
+    if (!authorised(request)) {
+        responder.write({{"WWW-Authenticate", "Bearer"}}, Status::Unauthorized);
+        return true;
+    }
+    if (request.method() != QHttpServerRequest::Method::Get) {
+        responder.write({{"Allow", "GET"}}, Status::MethodNotAllowed);
+        return true;
+    }
+    const QString path = request.url().path();
+    if (path == u"/")
+        answer(responder, renderStatusPage(takeFleetSnapshot(m_fleet)), "text/html; charset=utf-8");
+    else if (path == u"/api/slots")
+        answer(responder, renderSlotsJson(takeFleetSnapshot(m_fleet)), "application/json");
+    else if (path == u"/metrics")
+        answer(responder, renderMetrics(takeFleetSnapshot(m_fleet)),
+               "text/plain; version=0.0.4; charset=utf-8");
+    else
+        answer(responder, "not found\n", "text/plain; charset=utf-8", Status::NotFound);
+    return true;
+}
+
+void StatusServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    // handleRequest answers every request; this runs only if that changes.
+    QHttpServerResponder responder = makeResponder(request, socket);
+    responder.write(Status::NotFound);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+
+class BoundedTcpServer;
+class Fleet;
+class QHostAddress;
+
+// Serves the status page, its JSON and the metrics from the program's own
+// thread. Every request must carry the token, as ?token=TOKEN or as
+// "Authorization: Bearer TOKEN"; without it any path gets a bare 401.
+class StatusServer final : public QAbstractHttpServer
+{
+    Q_OBJECT
+
+public:
+    StatusServer(const Fleet &fleet, QByteArray token, QObject *parent = nullptr);
+    ~StatusServer() override;
+
+    // The port listened on (the one picked when 0 was asked for), or 0 with
+    // the reason in *error.
+    quint16 start(const QHostAddress &address, quint16 port, QString *error);
+
+    const BoundedTcpServer &tcpServer() const { return *m_tcp; }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    bool authorised(const QHttpServerRequest &request) const;
+
+    const Fleet &m_fleet;
+    QByteArray m_token;
+    BoundedTcpServer *m_tcp;
+};

@@ -1,0 +1,99 @@
+#include "statusfleet.h"
+#include "testregistry.h"
+
+#include "fleet/minutecounter.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class FleetStatsTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The counters are fed from inside the relay, the dispatcher and the
+    // fleet; this runs each path as the world would raise it.
+    void relayCommandsAndWhispersCountWhereTheyHappen()
+    {
+        StatusFleet f;
+        f.login(1);
+        f.login(2);
+        f.arrive(1, u"Ann"_s, 11);
+        f.arrive(2, u"Bob"_s, 12);
+
+        f.say(1, u"Ann"_s, 11, u"hello"_s);
+        f.say(1, u"Ann"_s, 11, u"again"_s);
+        f.say(1, u"[Bot2]"_s, 99, u"Bob:      hi"_s); // the fleet's own bot: not heard
+        f.state().Mutes.add(u"Cleo"_s);
+        f.arrive(1, u"Cleo"_s, 13);
+        f.say(1, u"Cleo"_s, 13, u"muted"_s); // heard, not relayed
+        f.say(2, u"Bob"_s, 12, u"#who"_s);
+        f.say(2, u"Bob"_s, 12, u"#whisper_Ann_psst"_s);
+        f.say(2, u"Bob"_s, 12, u"#nonsense"_s); // no command: not counted
+
+        const FleetStats &stats = f.state().Stats;
+        QCOMPARE(stats.slot(1).linesHeard, 3u);
+        QCOMPARE(stats.slot(1).linesRelayed, 2u);
+        QCOMPARE(stats.slot(2).linesHeard, 0u);
+        QCOMPARE(stats.slot(2).whispers, 1u);
+        QCOMPARE(stats.commands(), (QMap<QString, quint64>{{u"who"_s, 1}, {u"whisper"_s, 1}}));
+        QCOMPARE(stats.slot(1).heardLastMinute.lastMinute(f.nowMs), 3);
+    }
+
+    void lossesReconnectsAndTimeInState()
+    {
+        StatusFleet f;
+        f.fleet().panel().chkReconnect_Click();
+        QVERIFY(!f.state().Stats.slot(4).online);
+        f.nowMs += 5000;
+        f.login(4);
+        QVERIFY(f.state().Stats.slot(4).online);
+        QCOMPARE(f.state().Stats.slot(4).stateSinceMs, f.nowMs);
+
+        f.nowMs += 7000;
+        f.fixture.raise(4, WorldEvent::WorldConnectionLost, {{WorldAttribute::DisconnectReason, 40}});
+        const SlotStats &slot = f.state().Stats.slot(4);
+        QVERIFY(!slot.online);
+        QCOMPARE(slot.stateSinceMs, f.nowMs);
+        QVERIFY(slot.lastLoss);
+        QCOMPARE(slot.lastLoss->reason, u"Lost connection to world. Bot was ejected."_s);
+
+        f.fleet().timReconnect_Timer();
+        QCOMPARE(slot.reconnects, 1u);
+        QVERIFY(slot.online);
+        f.fixture.raise(4, WorldEvent::UniverseConnectionLost);
+        QCOMPARE(slot.lastLoss->reason, u"Lost connection to universe."_s);
+    }
+
+    void pumpLagIsHowLateTheTickCame()
+    {
+        StatusFleet f;
+        f.fleet().timAWWait_Timer();
+        QCOMPARE(f.state().Stats.pumpLagSeconds(), 0.0);
+        f.nowMs += Fleet::EventPumpMs + 250;
+        f.fleet().timAWWait_Timer();
+        QCOMPARE(f.state().Stats.pumpLagSeconds(), 0.25);
+        f.nowMs += Fleet::EventPumpMs - 10; // early counts as on time
+        f.fleet().timAWWait_Timer();
+        QCOMPARE(f.state().Stats.pumpLagSeconds(), 0.0);
+        QCOMPARE(f.state().Stats.pumpTicks(), 3u);
+    }
+
+    void minuteCounterForgetsOldSeconds()
+    {
+        MinuteCounter counter;
+        counter.add(0);
+        counter.add(500);
+        counter.add(30000);
+        QCOMPARE(counter.lastMinute(30000), 3);
+        QCOMPARE(counter.lastMinute(59999), 3);
+        QCOMPARE(counter.lastMinute(60000), 1); // the first second has gone
+        counter.add(120000);                    // reuses the first second's bucket
+        QCOMPARE(counter.lastMinute(120000), 1);
+        QCOMPARE(counter.lastMinute(1000000), 0);
+    }
+};
+
+TEVO_TEST_CLASS(FleetStatsTest)
+#include "fleetstatstest.moc"

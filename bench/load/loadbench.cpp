@@ -30,6 +30,7 @@
 #include "deliverytally.h"
 #include "linebook.h"
 #include "loadoptions.h"
+#include "loadreport.h"
 #include "peopledriver.h"
 #include "pingprobe.h"
 
@@ -94,34 +95,30 @@ void printTail(const ChildProcess &child, std::size_t count)
         std::fprintf(stderr, "  %s: %s\n", child.name().c_str(), lines[i].c_str());
 }
 
-std::unique_ptr<ChildProcess> startFleet(const LoadOptions &options, const std::filesystem::path &dataDir)
+// Starts the fleet and waits until every slot of the layout reported
+// ONLINE; nothing (after saying why) when it ended or a minute passed first.
+std::unique_ptr<ChildProcess> startFleetOnline(const LoadOptions &options,
+                                               const std::filesystem::path &dataDir)
 {
     std::vector<std::string> argv{options.phonebot, "--headless", "--data-dir",
                                   dataDir.string(), "--login",    "all"};
     argv.insert(argv.end(), options.fleetArgs.begin(), options.fleetArgs.end());
     auto fleet = std::make_unique<ChildProcess>("fleet", argv);
-    if (!fleet->start())
-        return nullptr;
-    return fleet;
-}
-
-// Waits until every slot of the layout reported ONLINE; false when the
-// fleet ended or a minute passed first.
-bool waitOnline(ChildProcess &fleet, int slots)
-{
     std::set<int> online;
-    return fleet
-        .waitForLine(
-            [&](const std::string &line) {
-                int slot = 0;
-                char status[16] = {};
-                if (std::sscanf(line.c_str(), "status: slot %d %15s", &slot, status) == 2 &&
-                    std::string(status) == "ONLINE")
-                    online.insert(slot);
-                return static_cast<int>(online.size()) >= slots;
-            },
-            std::chrono::seconds(60))
-        .has_value();
+    const auto allOnline = [&](const std::string &line) {
+        int slot = 0;
+        char status[16] = {};
+        if (std::sscanf(line.c_str(), "status: slot %d %15s", &slot, status) == 2 &&
+            std::string(status) == "ONLINE")
+            online.insert(slot);
+        return static_cast<int>(online.size()) >= options.layout.slots();
+    };
+    if (fleet->start() && fleet->waitForLine(allOnline, std::chrono::seconds(60)))
+        return fleet;
+    std::fprintf(stderr, "tevo-loadbench: the fleet did not bring every bot online %s\n",
+                 fleet->error().c_str());
+    printTail(*fleet, 20);
+    return nullptr;
 }
 
 // The one-, five- and fifteen-minute load of the machine: figures taken
@@ -196,54 +193,6 @@ Usage sampleUsage(const ChildProcess &fleet, const ChildProcess &server, const P
     return {fleet.sample(), server.sample(), driverCpuSeconds(), driver.threadCpuSeconds()};
 }
 
-double ms(std::int64_t micros)
-{
-    return static_cast<double>(micros) / 1000.0;
-}
-
-void printLatency(const char *what, const LatencyHistogram &h)
-{
-    if (h.count() == 0) {
-        std::printf("  %s: none\n", what);
-        return;
-    }
-    std::printf("  %s: p50 %.1f ms, p90 %.1f ms, p99 %.1f ms, max %.1f ms (%llu deliveries)\n", what,
-                ms(h.quantile(0.50)), ms(h.quantile(0.90)), ms(h.quantile(0.99)), ms(h.max()),
-                static_cast<unsigned long long>(h.count()));
-}
-
-struct PhaseRow
-{
-    double rate = 0;
-    std::size_t lines = 0;
-    LatencyHistogram relay, direct;
-    double fleetMsPerLine = 0, serverMsPerLine = 0, driverMsPerLine = 0;
-    double fleetPeak = 0, serverPeak = 0, fleetAfter = 0;
-    double drainSeconds = 0;
-    bool exact = false;
-};
-
-void printVerdict(const DeliveryTally::Verdict &v, const PeopleDriver::Faults &f)
-{
-    std::printf("  check: %llu (line, hearer) pairs, %llu wrong; %llu copies missing, %llu extra; "
-                "%llu other chat lines, %llu unreadable lines, %llu error replies, %llu people lost\n",
-                static_cast<unsigned long long>(v.pairs), static_cast<unsigned long long>(v.wrongPairs),
-                static_cast<unsigned long long>(v.missingCopies),
-                static_cast<unsigned long long>(v.extraCopies), static_cast<unsigned long long>(f.wrongChat),
-                static_cast<unsigned long long>(f.unparsed), static_cast<unsigned long long>(f.replyErrors),
-                static_cast<unsigned long long>(f.lostPeople));
-    for (const std::string &sample : v.samples)
-        std::printf("    e.g. %s\n", sample.c_str());
-    for (const std::string &sample : f.samples)
-        std::printf("    e.g. %s\n", sample.c_str());
-}
-
-bool clean(const DeliveryTally::Verdict &v, const PeopleDriver::Faults &f)
-{
-    return v.wrongPairs == 0 && f.wrongChat == 0 && f.unparsed == 0 && f.replyErrors == 0 &&
-           f.lostPeople == 0;
-}
-
 int run(const LoadOptions &options, const std::filesystem::path &dir)
 {
     const LoadLayout &layout = options.layout;
@@ -300,13 +249,9 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
 
     if (options.emptyStart) {
         const auto start = Clock::now();
-        auto fleet = startFleet(options, dataDir);
-        if (!fleet || !waitOnline(*fleet, layout.slots())) {
-            std::fprintf(stderr, "tevo-loadbench: the fleet did not bring every bot online\n");
-            if (fleet)
-                printTail(*fleet, 20);
+        const auto fleet = startFleetOnline(options, dataDir);
+        if (!fleet)
             return 2;
-        }
         std::printf("fleet start-up, empty worlds: %d bots online in %.3f s\n", layout.slots(),
                     secondsSince(start));
         fleet->terminate(std::chrono::seconds(20));
@@ -324,13 +269,9 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
     ping("the people connected and idle");
 
     const auto fleetStart = Clock::now();
-    auto fleet = startFleet(options, dataDir);
-    if (!fleet || !waitOnline(*fleet, layout.slots())) {
-        std::fprintf(stderr, "tevo-loadbench: the fleet did not bring every bot online\n");
-        if (fleet)
-            printTail(*fleet, 20);
+    const auto fleet = startFleetOnline(options, dataDir);
+    if (!fleet)
         return 2;
-    }
     const double online = secondsSince(fleetStart);
     while (driver.peopleSeeingAllBots() < layout.people && secondsSince(fleetStart) < 120)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -367,7 +308,8 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
             // pump after the login) repeats a line into its own world.
             std::printf("warm-up: %zu lines, %s, drained in %.2f s\n", lines,
                         exact ? "every delivery exact"
-                              : "not exact while the fleet settles (not judged; see below)",
+                              : "not exact while the fleet settles (not judged: a bot that has not read its "
+                                "roster yet repeats a line into its own world)",
                         drained.afterLastLine);
             if (!exact)
                 printVerdict(verdict, faults);
@@ -422,18 +364,7 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
         rows.push_back(std::move(row));
     }
 
-    std::printf("\nsummary (latency in ms; CPU in s per 1,000 offered lines; RSS in MB):\n");
-    std::printf("%8s %6s | %7s %7s %7s %7s | %6s %6s | %7s %7s %7s | %6s %6s %6s | %6s %s\n", "rate", "lines",
-                "rel p50", "p90", "p99", "max", "sw p50", "p99", "fleet", "server", "driver", "fl.pk",
-                "fl.aft", "sv.pk", "drain", "check");
-    for (const PhaseRow &r : rows)
-        std::printf(
-            "%8.1f %6zu | %7.1f %7.1f %7.1f %7.1f | %6.1f %6.1f | %7.2f %7.2f %7.2f | %6.1f %6.1f %6.1f | "
-            "%6.2f %s\n",
-            r.rate, r.lines, ms(r.relay.quantile(0.5)), ms(r.relay.quantile(0.9)), ms(r.relay.quantile(0.99)),
-            ms(r.relay.max()), ms(r.direct.quantile(0.5)), ms(r.direct.quantile(0.99)), r.fleetMsPerLine,
-            r.serverMsPerLine, r.driverMsPerLine, r.fleetPeak, r.fleetAfter, r.serverPeak, r.drainSeconds,
-            r.exact ? "exact" : "FAULTS");
+    printSummary(rows);
 
     // A last look over every line: strays that came after their phase's
     // check count too.

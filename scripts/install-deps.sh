@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-httpserver-dev qt6-websockets-dev libbenchmark-dev libsodium-dev
   clang libclang-rt-14-dev clang-format clang-tidy locales
+  chromium
 )
 
 missing=()

@@ -1,0 +1,150 @@
+#include "personclient.h"
+#include "processes.h"
+#include "testregistry.h"
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+// Opens the page in headless Chromium and gives the document after it has
+// loaded, as the browser would show it.
+class HeadlessBrowser final
+{
+public:
+    HeadlessBrowser() : m_program(QStandardPaths::findExecutable(QStringLiteral("chromium"))) {}
+
+    bool available() const { return !m_program.isEmpty(); }
+
+    QString dumpDom(const QString &url)
+    {
+        QTemporaryDir profile; // a fresh profile: no state from any other run
+        QStringList arguments{QStringLiteral("--headless"),
+                              QStringLiteral("--disable-gpu"),
+                              QStringLiteral("--disable-background-networking"),
+                              QStringLiteral("--disable-component-update"),
+                              QStringLiteral("--disable-sync"),
+                              QStringLiteral("--no-first-run"),
+                              QStringLiteral("--user-data-dir=") + profile.path(),
+                              QStringLiteral("--dump-dom"),
+                              url};
+        // Chromium's sandbox refuses to run as root; as anyone else it stays on.
+        if (::geteuid() == 0)
+            arguments.prepend(QStringLiteral("--no-sandbox"));
+        QProcess browser;
+        browser.setStandardErrorFile(QProcess::nullDevice());
+        browser.start(m_program, arguments);
+        if (!browser.waitForFinished(60000)) {
+            browser.kill();
+            browser.waitForFinished();
+            return {};
+        }
+        return QString::fromUtf8(browser.readAllStandardOutput());
+    }
+
+private:
+    QString m_program;
+};
+
+// The row of the slot in the page, "" when there is none.
+QString slotRow(const QString &dom, int slot)
+{
+    const qsizetype start = dom.indexOf(QStringLiteral("<tr id=\"slot-%1\">").arg(slot));
+    if (start < 0)
+        return {};
+    const qsizetype end = dom.indexOf(QStringLiteral("</tr>"), start);
+    return dom.mid(start, end - start);
+}
+
+} // namespace
+
+class StatusPageBrowserTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The token file goes into the configuration folder: a fresh one.
+        QVERIFY(m_config.isValid());
+        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
+    void cleanupTestCase()
+    {
+        if (m_oldConfig.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    }
+
+    // The operator's view: the page, opened in a real browser, shows a slot
+    // turn ONLINE once its owner logs it in from the world.
+    void browserSeesASlotComeOnline()
+    {
+        HeadlessBrowser browser;
+        if (!browser.available())
+            QSKIP(
+                "chromium is not installed (Debian package chromium): the page was not opened in a browser");
+
+        TestUniverse universe(e2eUniverseConfig());
+        QVERIFY(universe.port() != 0);
+        TestFleet fleet({slotIn(1, 1001, QStringLiteral("ann-priv"), QStringLiteral("Relay1"),
+                                QStringLiteral("Alpha"), QStringLiteral("Near Alpha"), universe.port()),
+                         slotIn(2, 1002, QStringLiteral("bob-priv"), QStringLiteral("Relay<2>"),
+                                QStringLiteral("Beta"), QStringLiteral("Near Beta"), universe.port())},
+                        {QStringLiteral("--login"), QStringLiteral("1"), QStringLiteral("--status-listen"),
+                         QStringLiteral("127.0.0.1:0")});
+        const QString line = fleet.program().lineStartingWith(QStringLiteral("status: page "));
+        QVERIFY2(!line.isEmpty(), qPrintable(fleet.program().lines().join(u'\n')));
+        const QString url = line.mid(QStringLiteral("status: page ").size());
+        QVERIFY(url.startsWith(QStringLiteral("http://127.0.0.1:")));
+        QVERIFY(fleet.program().waitForLine(QStringLiteral("status: slot 1 ONLINE")));
+
+        QString dom = browser.dumpDom(url);
+        QVERIFY2(dom.contains(QStringLiteral("TeVo PhoneBot")), qPrintable(dom));
+        QVERIFY(slotRow(dom, 1).contains(QStringLiteral(">ONLINE<")));
+        QVERIFY(slotRow(dom, 2).contains(QStringLiteral(">OFFLINE<")));
+        QVERIFY(slotRow(dom, 2).contains(QStringLiteral("Relay&lt;2&gt;")));
+
+        // Ann owns slot 1's citizen number and stands near its bot.
+        PersonClient ann;
+        QVERIFY(ann.join(universe.port(), 1001, QStringLiteral("ann-pw"), QStringLiteral("Alpha")));
+        QVERIFY(!ann.waitForEvent(QStringLiteral("avatar_add"),
+                                  [](const QJsonObject &e) {
+                                      return e.value(QStringLiteral("name")).toString() ==
+                                             QStringLiteral("[Relay1]");
+                                  })
+                     .isEmpty());
+        // The bot has her in its roster once it answers her.
+        ann.say(QStringLiteral("#version"));
+        QVERIFY(
+            !ann.waitForEvent(
+                    QStringLiteral("chat"),
+                    [](const QJsonObject &e) {
+                        return e.value(QStringLiteral("text")).toString().startsWith(QStringLiteral("I am"));
+                    })
+                 .isEmpty());
+        ann.say(QStringLiteral("#login_2"));
+        QVERIFY(fleet.program().waitForLine(QStringLiteral("status: slot 2 ONLINE")));
+
+        dom = browser.dumpDom(url);
+        QVERIFY2(slotRow(dom, 2).contains(QStringLiteral(">ONLINE<")), qPrintable(slotRow(dom, 2)));
+        QVERIFY(slotRow(dom, 1).contains(QStringLiteral("Ann")));
+
+        // Without the token the browser gets nothing.
+        const QString bare = url.left(url.indexOf(u'?'));
+        QVERIFY(!browser.dumpDom(bare).contains(QStringLiteral("TeVo PhoneBot")));
+        QCOMPARE(fleet.program().terminate(), 0);
+    }
+
+private:
+    QTemporaryDir m_config;
+    QByteArray m_oldConfig;
+};
+
+TEVO_TEST_CLASS(StatusPageBrowserTest)
+#include "statuspagebrowsertest.moc"

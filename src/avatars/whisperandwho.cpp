@@ -6,14 +6,21 @@
 
 namespace {
 constexpr qsizetype WhisperLimit = 255;
+// A continuation that leaves room for fewer new characters than this beside
+// the part every whisper repeats is not sent: the chain ends there.
+constexpr qsizetype LeastNewCharacters = 50;
 const QString WhisperSeparator = QStringLiteral(":       ");
-} // namespace
 
-// Both continuation chains stop as soon as a step would not shorten what is
-// left. That happens only when the part every whisper repeats (a sender name
-// of 247 characters or more, a requested-for name of 245 or more) already
-// fills the 255 characters; the whole text has gone out once by then, and
-// repeating it would never end.
+// Whether a chain whose every whisper repeats this many characters may go
+// on past its first whisper. Anyone can send "#w_" with a long name, and a
+// prefix that fills nearly all of the 255 characters would send the rest of
+// the report a character or two per whisper, thousands of whispers for one
+// line; with ordinary names the room is always ample.
+bool continues(qsizetype repeated)
+{
+    return WhisperLimit - repeated >= LeastNewCharacters;
+}
+} // namespace
 
 void RelayWhisper(Fleet &fleet, qint32 session, int slot, const QString &sender, const QString &target,
                   const QString &message)
@@ -37,7 +44,7 @@ void RelayWhisper(Fleet &fleet, qint32 session, int slot, const QString &sender,
         fleet.state().Stats.whisperRelayed(slot);
 
         const qsizetype tail = text.size() - WhisperLimit;
-        if (tail <= 0 || tail >= remainder.size())
+        if (tail <= 0 || !continues(sender.size() + WhisperSeparator.size()))
             return;
         remainder = remainder.right(tail);
     }
@@ -62,11 +69,10 @@ void SendWhoList(Fleet &fleet, qint32 session, int slot, bool peerReply, const Q
                          QStringLiteral("(") + state.Details.cell(s, DetailColumn::LocationDescription) +
                          QStringLiteral("), I see: ") + list;
         fleet.SDK(slot).Whisper(session, report);
+        if (!continues(prefix.size()))
+            continue;
         while (report.size() > WhisperLimit) {
-            const QString next = prefix + report.right(report.size() - WhisperLimit);
-            if (next.size() >= report.size())
-                break;
-            report = next;
+            report = prefix + report.right(report.size() - WhisperLimit);
             fleet.SDK(slot).Whisper(session, report);
         }
     }

@@ -11,6 +11,14 @@ bool PeerBots::add(const QString &name, qint32 session)
     return false;
 }
 
+PeerRecord *PeerBots::find(const QString &name)
+{
+    for (PeerRecord &record : m_records)
+        if (!record.Name.isEmpty() && record.Name == name)
+            return &record;
+    return nullptr;
+}
+
 void PeerBots::removeName(const QString &name)
 {
     for (PeerRecord &record : m_records)

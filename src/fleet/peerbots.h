@@ -18,6 +18,8 @@ class PeerBots final
 public:
     // Fills the first free record; false when all are in use.
     bool add(const QString &name, qint32 session);
+    // The record of that name, or nullptr.
+    PeerRecord *find(const QString &name);
     // Frees every record of that name.
     void removeName(const QString &name);
     // True when a record holds both this name and this session.

@@ -1,6 +1,7 @@
 #include "chatintake.h"
 
 #include "commanddispatcher.h"
+#include "peerbotexchange.h"
 #include "relaychain.h"
 #include "relayfanout.h"
 
@@ -92,7 +93,7 @@ void ChatIntake::HandleChat(qint32 session, QString text, QString speaker, int s
 
     // Kept for the echo tests below, which judge the line as it was heard.
     const QString heardText = text;
-    const bool fromBot = speaker.startsWith(u'[');
+    const bool fromBot = IsBotName(speaker);
 
     // A recognised peer bot repeats its own fleet's chat as "Name:      line";
     // credit the line to that name. A peer line without a colon (its relayed
@@ -117,7 +118,16 @@ void ChatIntake::HandleChat(qint32 session, QString text, QString speaker, int s
 
     m_fanout.WriteChatLog(speaker, text, slot, emote, session);
 
-    // The world cuts long lines; pass the tail on once more.
+    // The world cuts long lines; pass the tail on once more. An emote is
+    // relayed without its "/me" and with no separator, so it is measured as
+    // relayed, and its tail goes on as an emote of those last characters.
+    if (emote) {
+        const qsizetype length = speaker.size() + text.size() - EmoteMarkerDropped;
+        if (length > LineLimit)
+            m_fanout.WriteChatLog(speaker, EmoteMarker + text.right(length - LineLimit), slot, emote,
+                                  session);
+        return;
+    }
     const qsizetype length = SeparatorAllowance + text.size() + speaker.size();
     if (length > LineLimit)
         m_fanout.WriteChatLog(speaker, text.right(length - LineLimit), slot, emote, session);

@@ -67,7 +67,9 @@ void CommandDispatcher::dispatch(qint32 session, const QString &text, const QStr
         if (isOwner())
             SendStatus(m_fleet, slot, speaker, session);
     } else if (word == u"AreYouAStandardTeVoPhoneBot?") {
-        if (speaker.startsWith(u'['))
+        // Only a bot may become a peer: a peer's lines are credited to the
+        // names they carry.
+        if (IsBotName(speaker))
             AddPeerBot(m_fleet.state(), speaker, slot, session);
     } else if (word == u"w") {
         SendWhoList(m_fleet, session, slot, true, first);

@@ -3,9 +3,18 @@
 #include "fleet/fleet.h"
 #include "fleet/fleetstate.h"
 
+bool IsBotName(const QString &name)
+{
+    return name.size() > 2 && name.startsWith(u'[') && name.endsWith(u']');
+}
+
 void AddPeerBot(FleetState &state, const QString &name, int slot, qint32 session)
 {
-    state.slot(slot).Peers.add(name, session);
+    PeerBots &peers = state.slot(slot).Peers;
+    if (PeerRecord *record = peers.find(name))
+        record->Session = session;
+    else
+        peers.add(name, session);
 }
 
 bool HasPeerBots(const FleetState &state)

@@ -8,8 +8,14 @@ struct FleetState;
 // The exchange with phone bots of other running fleets: recording the bots
 // that identified themselves and forwarding #who requests to them.
 
+// True for a name the world shows as a bot's: in square brackets, which the
+// universe gives bots only.
+bool IsBotName(const QString &name);
+
 // Records the peer in the first free record of the slot; a full table drops
-// it silently, and a peer asking again is recorded again.
+// it silently. A name holds one record at most: a peer asking again keeps
+// its record, which takes the session it asked from, so one speaker can
+// never fill the table.
 void AddPeerBot(FleetState &state, const QString &name, int slot, qint32 session);
 
 // True when any slot has a peer recorded.

@@ -74,8 +74,9 @@ private slots:
     }
 
     // The continuation chain: each whisper carries the sender's name, the
-    // separator and a tail of the message. A name too long to leave room
-    // for any of the message ends the chain after the first whisper.
+    // separator and a tail of the message. A name that leaves room for fewer
+    // than 50 characters of the message ends the chain after the first
+    // whisper.
     void relayChain_data()
     {
         QTest::addColumn<int>("senderLength");
@@ -84,7 +85,9 @@ private slots:
         QTest::newRow("261 characters") << 3 << 250 << QList<int>{250, 6};
         QTest::newRow("exactly 255") << 3 << 244 << QList<int>{244};
         QTest::newRow("three whispers") << 10 << 600 << QList<int>{600, 363, 126};
-        QTest::newRow("name of 246 shortens by one") << 246 << 5 << QList<int>{5, 4, 3, 2, 1};
+        QTest::newRow("room for 50 goes on") << 197 << 160 << QList<int>{160, 110, 60, 10};
+        QTest::newRow("room for 49 ends at once") << 198 << 160 << QList<int>{160};
+        QTest::newRow("name of 246 ends at once") << 246 << 5 << QList<int>{5};
         QTest::newRow("name of 247 ends at once") << 247 << 100 << QList<int>{100};
         QTest::newRow("name of 400 ends at once") << 400 << 10 << QList<int>{10};
     }
@@ -157,10 +160,9 @@ private slots:
         QTest::newRow("255") << false << 0 << 255 << QList<int>{};
         QTest::newRow("peer, 300 with prefix") << true << 3 << 287 << QList<int>{45};
         QTest::newRow("peer, prefix of 255 ends at once") << true << 245 << 100 << QList<int>{};
-        QList<int> byOne;
-        for (int tail = 19; tail >= 1; --tail)
-            byOne << tail;
-        QTest::newRow("peer, prefix of 254 shortens by one") << true << 244 << 20 << byOne;
+        QTest::newRow("peer, prefix of 254 ends at once") << true << 244 << 20 << QList<int>{};
+        QTest::newRow("peer, room for 50 goes on") << true << 195 << 120 << QList<int>{70, 20};
+        QTest::newRow("peer, room for 49 ends at once") << true << 196 << 120 << QList<int>{};
     }
     void whoChain()
     {

@@ -171,16 +171,25 @@ private slots:
         QCOMPARE(f.sayCount(), 49);
     }
 
+    // The speaker's name has 10 characters. An emote is judged as relayed
+    // ("Speaker10x" and the text without "/me"), and its tail goes on as
+    // the name and a space before the last characters.
     void continuesLongLines_data()
     {
-        QTest::addColumn<int>("textLength");
-        QTest::addColumn<QString>("tail"); // "" for one call only
-        QTest::newRow("255") << 238 << QString();
-        QTest::newRow("256") << 239 << u"8"_s;
-        QTest::newRow("257") << 240 << u"89"_s;
+        QTest::addColumn<bool>("emote");
+        QTest::addColumn<int>("textLength"); // after "/me " for an emote
+        QTest::addColumn<QString>("tail");   // "" for one call only
+        QTest::newRow("255") << false << 238 << QString();
+        QTest::newRow("256") << false << 239 << u"8"_s;
+        QTest::newRow("257") << false << 240 << u"89"_s;
+        QTest::newRow("emote of 255 as relayed") << true << 244 << QString();
+        QTest::newRow("emote of 256 as relayed") << true << 245 << u"4"_s;
+        QTest::newRow("emote of 300 as relayed")
+            << true << 289 << u"456789012345678901234567890123456789012345678"_s;
     }
     void continuesLongLines()
     {
+        QFETCH(bool, emote);
         QFETCH(int, textLength);
         QFETCH(QString, tail);
         IntakeFixture f;
@@ -188,10 +197,11 @@ private slots:
         QString text;
         for (int i = 0; i < textLength; ++i)
             text += QChar(u'0' + i % 10);
-        f.hear(2, 40, text, u"Speaker10x"_s);
-        QStringList expected{u"Speaker10x:      "_s + text};
+        const QString lead = emote ? u"Speaker10x "_s : u"Speaker10x:      "_s;
+        f.hear(2, 40, emote ? u"/me "_s + text : text, u"Speaker10x"_s);
+        QStringList expected{lead + text};
         if (!tail.isEmpty())
-            expected << u"Speaker10x:      "_s + tail;
+            expected << lead + tail;
         QCOMPARE(f.said(), expected);
         QCOMPARE(f.sayCount(), 49 * int(expected.size()));
     }

@@ -98,6 +98,8 @@ private slots:
         for (const QString &command : unknown)
             QTest::addRow("unknown %s", qPrintable(command)) << u"Ann"_s << command;
         QTest::newRow("peer question without bracket") << u"Bob"_s << u"#AreYouAStandardTeVoPhoneBot?"_s;
+        QTest::newRow("peer question, bracket not closed") << u"[Bob"_s << u"#AreYouAStandardTeVoPhoneBot?"_s;
+        QTest::newRow("peer question, brackets alone") << u"[]"_s << u"#AreYouAStandardTeVoPhoneBot?"_s;
     }
     void ignored()
     {

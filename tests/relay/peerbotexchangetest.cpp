@@ -68,9 +68,10 @@ private slots:
         AddPeerBot(state, u"[C]"_s, 2, 3);
         f.fixture.raise(2, WorldEvent::AvatarLeft, {{WorldAttribute::AvatarName, u"[B]"_s}});
         AddPeerBot(state, u"[B]"_s, 2, 9);
-        AddPeerBot(state, u"[A]"_s, 2, 1); // asking again records again
-        QCOMPARE(f.peers(2).mid(0, 5),
-                 (QStringList{u"[A]/1"_s, u"[B]/9"_s, u"[C]/3"_s, u"[A]/1"_s, u"/0"_s}));
+        // Asking again keeps the one record, with the session asked from.
+        AddPeerBot(state, u"[A]"_s, 2, 1);
+        AddPeerBot(state, u"[C]"_s, 2, 7);
+        QCOMPARE(f.peers(2).mid(0, 4), (QStringList{u"[A]/1"_s, u"[B]/9"_s, u"[C]/7"_s, u"/0"_s}));
     }
 
     void forwardsWhoToEveryRecordedPeer()

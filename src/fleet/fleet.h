@@ -132,6 +132,7 @@ private:
     bool readLoginNumbers(LoginNumbers &numbers);
     void issueTwice(const std::function<qint32()> &operation);
     void shutDownInstances();
+    QStringList valuesTheFileCannotHold() const;
     void onWorldEvent(int slot, WorldEvent event);
 
     FleetState m_state;

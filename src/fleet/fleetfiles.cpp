@@ -2,6 +2,7 @@
 #include "fleet.h"
 #include "operatornotifier.h"
 #include "settingslayout.h"
+#include "storage/ansitext.h"
 #include "storage/mutelistfile.h"
 #include "storage/sealedtext.h"
 #include "storage/textfile.h"
@@ -86,6 +87,20 @@ void Fleet::LoadSettings()
     }
 }
 
+QStringList Fleet::valuesTheFileCannotHold() const
+{
+    QStringList unheld;
+    for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
+        for (const SettingsLayout::Field &field : SettingsLayout::Fields)
+            // A password is sealed as UTF-8, which holds any text.
+            if (field.column != DetailColumn::PrivilegePassword &&
+                !AnsiText::canHoldLine(m_state.Details.cell(slot, field.column)))
+                unheld << QStringLiteral("the %1 of slot %2").arg(QString::fromUtf16(field.label)).arg(slot);
+    if (!AnsiText::canHoldLine(m_state.WelcomeMessage))
+        unheld << QStringLiteral("the welcome message");
+    return unheld;
+}
+
 void Fleet::cmdApply_Click()
 {
     SaveSettings();
@@ -100,6 +115,15 @@ bool Fleet::SaveSettings()
                                    .arg(path, why));
         return false;
     };
+
+    // A value the file cannot hold exactly would come back changed after a
+    // restart (a "?" in a bot name logs in a different bot); save nothing
+    // and say which values, so the operator can change them.
+    const QStringList unheld = valuesTheFileCannotHold();
+    if (!unheld.isEmpty())
+        return refuse(
+            QStringLiteral("its character set %1 cannot hold %2 exactly")
+                .arg(QString::fromLatin1(AnsiText::charsetName()), unheld.join(QStringLiteral(", "))));
 
     bool anyPassword = false;
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)

@@ -3,7 +3,7 @@
 int SettingsLayout::lineOf(int slot, int column)
 {
     for (int i = 0; i < LinesPerSlot; ++i)
-        if (ColumnOfLine.at(i) == column)
+        if (Fields.at(i).column == column)
             return LinesPerSlot * (slot - 1) + 1 + i;
     return 0;
 }
@@ -14,7 +14,8 @@ QStringList SettingsLayout::toLines(const BotDetails &details, const QString &we
     QStringList lines;
     lines.reserve(LineCount);
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
-        for (int column : ColumnOfLine) {
+        for (const Field &field : Fields) {
+            const int column = field.column;
             const QString &value = details.cell(slot, column);
             lines << (column == DetailColumn::PrivilegePassword ? protect(slot, value) : value);
         }
@@ -30,7 +31,8 @@ void SettingsLayout::fromLines(const QStringList &lines, BotDetails &details, QS
         return number <= lines.size() ? lines.at(number - 1) : QString();
     };
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
-        for (int column : ColumnOfLine) {
+        for (const Field &field : Fields) {
+            const int column = field.column;
             const QString text = line(lineOf(slot, column));
             details.setCell(slot, column,
                             column == DetailColumn::PrivilegePassword ? unprotect(slot, text) : text);

@@ -18,16 +18,25 @@ constexpr int LinesPerSlot = 9;
 constexpr int LineCount = LinesPerSlot * FleetLimits::SlotCount + 1;
 constexpr int WelcomeLine = LineCount;
 
-// The detail column each line of a slot's group holds, in file order.
-constexpr std::array<int, LinesPerSlot> ColumnOfLine = {DetailColumn::CitizenNumber,
-                                                        DetailColumn::PrivilegePassword,
-                                                        DetailColumn::BotName,
-                                                        DetailColumn::World,
-                                                        DetailColumn::Coordinates,
-                                                        DetailColumn::AvatarNumber,
-                                                        DetailColumn::LocationDescription,
-                                                        DetailColumn::Universe,
-                                                        DetailColumn::Port};
+struct Field
+{
+    int column;            // the BotDetails column
+    const char16_t *key;   // its name on the command line
+    const char16_t *label; // its label in the slot panel
+};
+
+// The detail each line of a slot's group holds, in file order.
+constexpr std::array<Field, LinesPerSlot> Fields = {{
+    {DetailColumn::CitizenNumber, u"citizen", u"Citizen Number"},
+    {DetailColumn::PrivilegePassword, u"password", u"Privilege Password"},
+    {DetailColumn::BotName, u"name", u"Bot Name"},
+    {DetailColumn::World, u"world", u"World"},
+    {DetailColumn::Coordinates, u"coords", u"Coordinates"},
+    {DetailColumn::AvatarNumber, u"avatar", u"Avatar Number"},
+    {DetailColumn::LocationDescription, u"location", u"Location Description"},
+    {DetailColumn::Universe, u"universe", u"Universe"},
+    {DetailColumn::Port, u"port", u"Port"},
+}};
 
 // The line (1 to 450) that holds a slot's detail column.
 int lineOf(int slot, int column);

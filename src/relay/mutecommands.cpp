@@ -35,6 +35,12 @@ bool StoreMuteList(Fleet &fleet)
 void MuteAvatar(Fleet &fleet, qint32 session, int slot, const QString &speaker, const QString &target)
 {
     const QString name = muteTarget(speaker, target);
+    // A name that would come back from the file changed would not be
+    // muted after the reload, so saying it was would be untrue.
+    if (!MuteListFile::canHold(name)) {
+        fleet.SDK(slot).Whisper(session, QStringLiteral("Failure. Unable to mute ") + name);
+        return;
+    }
     if (!fleet.state().Mutes.add(name)) {
         fleet.SDK(slot).Whisper(session, QStringLiteral("Failure. You can only mute 100 people."));
         return;

@@ -3,45 +3,67 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
 #include <langinfo.h>
-#endif
 
 namespace {
-QByteArray systemCharsetName()
-{
-#ifdef Q_OS_WIN
-    return "windows-" + QByteArray::number(GetACP());
-#else
-    // Qt's "System" converter is always UTF-8 on Unix, whatever LANG says,
-    // so ask the C library for the locale's real character set.
-    const char *codeset = nl_langinfo(CODESET);
-    QByteArray name = codeset ? QByteArray(codeset) : QByteArray("UTF-8");
-    // The C locale's "ANSI_X3.4-1968" is plain ASCII.
-    if (name.isEmpty() || name == "ANSI_X3.4-1968")
-        name = "US-ASCII";
-    return name;
-#endif
-}
-
 bool isUtf8(const QByteArray &name)
 {
     return name.compare("UTF-8", Qt::CaseInsensitive) == 0 || name.compare("utf8", Qt::CaseInsensitive) == 0;
 }
+
+// "ANSI_X3.4-1968" is what the C/POSIX locale reports: no set chosen.
+bool namesNoSet(const QByteArray &name)
+{
+    return name.isEmpty() || name == "ANSI_X3.4-1968" || name.compare("ASCII", Qt::CaseInsensitive) == 0 ||
+           name.compare("US-ASCII", Qt::CaseInsensitive) == 0;
+}
+
+QString fromWindows1252(const QByteArray &bytes)
+{
+    QStringDecoder decoder("windows-1252");
+    if (!decoder.isValid())
+        return QString::fromLatin1(bytes);
+    return decoder.decode(bytes);
+}
+
+QString decodeStrict(const QByteArray &bytes, const QByteArray &charset, bool *valid)
+{
+    if (!isUtf8(charset)) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid()) {
+            QString text = decoder.decode(bytes);
+            *valid = !decoder.hasError();
+            return text;
+        }
+    }
+    // Qt 6.4's decoder keeps a sequence cut off at the end for more input
+    // instead of reporting it, so check the bytes themselves.
+    *valid = QByteArrayView(bytes).isValidUtf8();
+    return QString::fromUtf8(bytes);
+}
 } // namespace
+
+QByteArray AnsiText::charsetName()
+{
+    // Qt's "System" converter is always UTF-8 on Unix, so ask the C library
+    // which set the locale names.
+    const char *codeset = nl_langinfo(CODESET);
+    const QByteArray name = codeset ? QByteArray(codeset) : QByteArray();
+    if (namesNoSet(name) || isUtf8(name) || !QStringEncoder(name.constData()).isValid())
+        return QByteArrayLiteral("UTF-8");
+    return name;
+}
 
 QByteArray AnsiText::encode(const QString &text)
 {
-    const QByteArray charset = systemCharsetName();
-    if (isUtf8(charset))
+    const QByteArray charset = charsetName();
+    if (isUtf8(charset)) {
+        // Only a lone surrogate cannot be held; Qt writes it as "?".
         return text.toUtf8();
+    }
+    // One character at a time, so that one the set lacks becomes "?"
+    // instead of the converter's own substitute byte.
     QStringEncoder encoder(charset.constData());
-    if (!encoder.isValid())
-        return text.toUtf8();
-    // Encode one character at a time so that one the character set lacks
-    // becomes "?" instead of the converter's own substitute byte.
     QStringDecoder decoder(charset.constData());
     QByteArray out;
     out.reserve(text.size());
@@ -62,30 +84,36 @@ QByteArray AnsiText::encode(const QString &text)
     return out;
 }
 
+bool AnsiText::canHold(const QString &text)
+{
+    bool valid = false;
+    return decodeStrict(encode(text), charsetName(), &valid) == text && valid;
+}
+
+bool AnsiText::canHoldLine(const QString &text)
+{
+    return !text.contains(u'\r') && !text.contains(u'\n') && canHold(text);
+}
+
 QString AnsiText::decode(const QByteArray &bytes)
 {
-    const QByteArray charset = systemCharsetName();
-    if (isUtf8(charset))
-        return QString::fromUtf8(bytes);
-    QStringDecoder decoder(charset.constData());
-    if (!decoder.isValid())
-        return QString::fromUtf8(bytes);
-    return decoder.decode(bytes);
+    bool valid = false;
+    const QString text = decodeStrict(bytes, charsetName(), &valid);
+    return valid ? text : fromWindows1252(bytes);
 }
 
 QStringList AnsiText::splitLines(const QByteArray &contents)
 {
     QStringList lines;
-    const QString text = decode(contents);
     qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+    while (start < contents.size()) {
+        qsizetype end = contents.indexOf('\n', start);
         if (end < 0)
-            end = text.size();
-        QString line = text.mid(start, end - start);
-        if (line.endsWith(QLatin1Char('\r')))
+            end = contents.size();
+        QByteArray line = contents.mid(start, end - start);
+        if (line.endsWith('\r'))
             line.chop(1);
-        lines << line;
+        lines << decode(line);
         start = end + 1;
     }
     return lines;

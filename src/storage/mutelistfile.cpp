@@ -1,5 +1,12 @@
 #include "mutelistfile.h"
 
+#include "ansitext.h"
+
+bool MuteListFile::canHold(const QString &name)
+{
+    return AnsiText::canHoldLine(name);
+}
+
 TextFile::Write MuteListFile::SaveMuteList(const MuteList &list, const QString &path)
 {
     QStringList lines;

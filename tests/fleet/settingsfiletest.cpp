@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <clocale>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -37,7 +38,7 @@ void fillOddValues(FleetState &state)
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
         if (slot % 7 == 0)
             continue; // left empty: nine empty lines
-        for (int column : SettingsLayout::ColumnOfLine)
+        for (const auto &[column, key, label] : SettingsLayout::Fields)
             state.Details.setCell(slot, column, u"s%1c%2"_s.arg(slot).arg(column));
     }
     state.Details.setCell(1, DetailColumn::BotName, u"  Zo\u00eb  "_s);
@@ -97,7 +98,7 @@ private slots:
         shareKey(saved, loaded);
         loaded.fleet->Form_Load();
         for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
-            for (int column : SettingsLayout::ColumnOfLine)
+            for (const auto &[column, key, label] : SettingsLayout::Fields)
                 QCOMPARE(loaded.state().Details.cell(slot, column), saved.state().Details.cell(slot, column));
             QCOMPARE(loaded.state().Details.cell(slot, DetailColumn::Status), StatusOffline);
         }
@@ -257,6 +258,55 @@ private slots:
         QVERIFY2(message.contains(key) && message.contains(reason), qPrintable(message));
         QVERIFY2(message.contains(u"no password was written"_s), qPrintable(message));
         QVERIFY(!message.contains(u"new secret"_s));
+    }
+
+    // A file from Windows holds its accents in windows-1252, which is not
+    // UTF-8: those lines read as windows-1252, the UTF-8 ones as UTF-8.
+    void windows1252FileLoadsItsAccents()
+    {
+        const QByteArray saved = std::setlocale(LC_CTYPE, nullptr);
+        const auto restore = qScopeGuard([&] { std::setlocale(LC_CTYPE, saved.constData()); });
+        std::setlocale(LC_CTYPE, "C");
+        FleetFixture f;
+        QByteArray contents = QByteArray("\r\n").repeated(451);
+        contents.replace(0, 2, "1\r\n\r\nFran\xe7ois\r\nCaf\xe9 \x80\r\n\r\n\r\nZo\xc3\xab\r\n");
+        writeFile(f.fleet->dataPath(u"Settings.ini"_s), contents);
+        f.fleet->Form_Load();
+        QCOMPARE(f.state().Details.cell(1, DetailColumn::BotName), u"Fran\u00e7ois"_s);
+        QCOMPARE(f.state().Details.cell(1, DetailColumn::World), u"Caf\u00e9 \u20ac"_s);
+        QCOMPARE(f.state().Details.cell(1, DetailColumn::LocationDescription), u"Zo\u00eb"_s);
+        QVERIFY(f.notifier.messages.isEmpty());
+    }
+
+    // A value the file cannot hold exactly is not saved as "?": Apply saves
+    // nothing, names each such value, and a corrected value saves.
+    void applyRefusesValuesTheFileCannotHold()
+    {
+        const QByteArray saved = std::setlocale(LC_CTYPE, nullptr);
+        const auto restore = qScopeGuard([&] { std::setlocale(LC_CTYPE, saved.constData()); });
+        if (!std::setlocale(LC_CTYPE, "de_DE.ISO-8859-1"))
+            QSKIP("locale not installed (scripts/install-deps.sh builds it)");
+        FleetFixture f;
+        const QString path = f.fleet->dataPath(u"Settings.ini"_s);
+        writeFile(path, "old\r\n");
+        f.state().Details.setCell(3, DetailColumn::BotName, u"Zo\u00eb"_s); // Latin-1 holds it
+        f.state().Details.setCell(4, DetailColumn::World, u"\u041c\u0438\u0440"_s);
+        f.state().Details.setCell(5, DetailColumn::PrivilegePassword, u"\u2603"_s); // sealed as UTF-8
+        f.state().WelcomeMessage = u"Hi\r\nthere"_s;
+        f.fleet->cmdApply_Click();
+        QCOMPARE(readFile(path), QByteArray("old\r\n"));
+        QCOMPARE(
+            f.notifier.messages,
+            QStringList{
+                u"The settings could not be saved to %1 (its character set ISO-8859-1 cannot hold the "
+                "World of slot 4, the welcome message exactly). They hold until the program is closed."_s.arg(
+                    path)});
+
+        f.state().Details.setCell(4, DetailColumn::World, u"Mir"_s);
+        f.state().WelcomeMessage = u"Hi"_s;
+        f.fleet->cmdApply_Click();
+        QCOMPARE(f.notifier.messages.size(), 1);
+        QCOMPARE(readFile(path).split('\n').at(9 * 2 + 2), QByteArray("Zo\xeb\r"));
     }
 
     // The old file stays byte for byte whenever the new one cannot be

@@ -5,10 +5,14 @@
 #include "relay/commanddispatcher.h"
 #include "relay/mutecommands.h"
 #include "storage/ansitext.h"
+#include "storage/textfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <clocale>
 
 using namespace Qt::StringLiterals;
 
@@ -130,15 +134,65 @@ private slots:
         QVERIFY(file.endsWith("N100\r\nBob\r\n"));
     }
 
-    void reloadTakesWhatTheFileHolds()
+    // Every "Successfully muted" must hold after the reload from the file:
+    // a name the file cannot hold exactly is refused and nothing changes.
+    void muteHoldsOnlyWhatTheFileCanHold_data()
     {
-        // A name the file's code page cannot hold comes back as the file has
-        // it: the list is what the file holds.
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("C locale writes UTF-8") << QByteArray("C") << u"Zo\u00eb"_s << true;
+        QTest::newRow("UTF-8 locale") << QByteArray("C.UTF-8") << u"\u0416\u2603"_s << true;
+        QTest::newRow("Latin-1 holds Zoë") << QByteArray("de_DE.ISO-8859-1") << u"Zo\u00eb"_s << true;
+        QTest::newRow("Latin-1 lacks Zhe") << QByteArray("de_DE.ISO-8859-1") << u"Ivan\u0416"_s << false;
+        QTest::newRow("line break") << QByteArray("C") << u"Ann\nBob"_s << false;
+    }
+    void muteHoldsOnlyWhatTheFileCanHold()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(QString, name);
+        QFETCH(bool, held);
+        const QByteArray saved = std::setlocale(LC_CTYPE, nullptr);
+        const auto restore = qScopeGuard([&] { std::setlocale(LC_CTYPE, saved.constData()); });
+        if (!std::setlocale(LC_CTYPE, locale.constData()))
+            QSKIP("locale not installed (scripts/install-deps.sh builds it)");
         FleetFixture fixture;
-        MuteAvatar(*fixture.fleet, 4, 1, u"Ann"_s, u"Ivan\u0416"_s);
-        const QString reread =
-            AnsiText::splitLines(readFile(fixture.fleet->dataPath(u"MuteList.txt"_s))).at(0);
-        QCOMPARE(fixture.state().Mutes.entry(1), reread);
+        fixture.state().Mutes.add(u"A"_s);
+        MuteAvatar(*fixture.fleet, 4, 1, u"Ann"_s, name);
+        const QString path = fixture.fleet->dataPath(u"MuteList.txt"_s);
+        if (held) {
+            QCOMPARE(fixture.world.spoken(), QStringList{u"1:Whisper:4:Successfully muted "_s + name});
+            QVERIFY(fixture.state().Mutes.contains(name));
+            QCOMPARE(AnsiText::splitLines(readFile(path)).at(1), name);
+            UnmuteAvatar(*fixture.fleet, 4, 1, u"Ann"_s, name);
+            QVERIFY(!fixture.state().Mutes.contains(name));
+        } else {
+            QCOMPARE(fixture.world.spoken(), QStringList{u"1:Whisper:4:Failure. Unable to mute "_s + name});
+            QCOMPARE(entries(fixture.state().Mutes, 2), (QStringList{u"A"_s, QString()}));
+            QVERIFY(!QFile::exists(path));
+        }
+        QVERIFY(fixture.notifier.messages.isEmpty());
+    }
+
+    // A list that was there but could not be read is never written over.
+    void unreadableListIsNotWrittenOver()
+    {
+        FleetFixture fixture;
+        const QString path = fixture.fleet->dataPath(u"MuteList.txt"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(TextFile::MaxBytes + 1, 'x'));
+        file.close();
+        fixture.fleet->Form_Load();
+        QCOMPARE(fixture.notifier.messages.size(), 1);
+        QVERIFY(fixture.notifier.messages.at(0).startsWith(path + u" could not be read ("_s));
+
+        MuteAvatar(*fixture.fleet, 4, 1, u"Ann"_s, u"Bob"_s);
+        QCOMPARE(fixture.world.spoken(), QStringList{u"1:Whisper:4:Successfully muted Bob"_s});
+        QVERIFY(fixture.state().Mutes.contains(u"Bob"_s));
+        QCOMPARE(QFileInfo(path).size(), TextFile::MaxBytes + 1);
+        QCOMPARE(fixture.notifier.messages.size(), 2);
+        QVERIFY(fixture.notifier.messages.at(1).startsWith(u"The mute list was not saved to "_s + path));
     }
 
     void unwritableFileKeepsTheChange()

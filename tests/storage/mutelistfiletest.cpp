@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <clocale>
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -105,6 +108,61 @@ private slots:
         list.add(u"stale"_s);
         MuteListFile::LoadMuteList(list, dir.filePath(u"absent.txt"_s));
         QCOMPARE(entries(list), QStringList(MuteList::Capacity, QString()));
+    }
+
+    // Names from a Windows file survive a save, and a line break inside a
+    // name cannot split the file and shift the entries behind it.
+    void saveKeepsEveryEntryOnItsLine()
+    {
+        const QByteArray saved = std::setlocale(LC_CTYPE, nullptr);
+        const auto restore = qScopeGuard([&] { std::setlocale(LC_CTYPE, saved.constData()); });
+        std::setlocale(LC_CTYPE, "C");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"MuteList.txt"_s);
+        writeRaw(path, "Zo\xeb\r\nFran\xc3\xa7ois\r\n");
+        MuteList list;
+        MuteListFile::LoadMuteList(list, path);
+        QCOMPARE(list.entry(1), u"Zo\u00eb"_s);
+        QCOMPARE(list.entry(2), u"Fran\u00e7ois"_s);
+        list.add(u"A\r\nB\nC"_s);
+        list.add(u"D"_s);
+        QVERIFY(MuteListFile::SaveMuteList(list, path).ok);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("Zo\xc3\xab\r\nFran\xc3\xa7ois\r\nA  B C\r\nD\r\n") +
+                                     QByteArray("\r\n").repeated(96));
+    }
+
+    // Anything but a regular file of sane size is unreadable, at once.
+    void oddFilesAreUnreadable_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << u"fifo"_s << u"it is not a regular file"_s;
+        QTest::newRow("link to /dev/zero") << u"zero"_s << u"it is not a regular file"_s;
+        QTest::newRow("folder") << u"folder"_s << u"it is a folder"_s;
+        QTest::newRow("too large") << u"large"_s << u"it is larger than 1048576 bytes"_s;
+    }
+    void oddFilesAreUnreadable()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"MuteList.txt"_s);
+        if (kind == u"fifo"_s)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == u"zero"_s)
+            QVERIFY(QFile::link(u"/dev/zero"_s, path));
+        else if (kind == u"folder"_s)
+            QVERIFY(QDir().mkdir(path));
+        else
+            writeRaw(path, QByteArray(TextFile::MaxBytes + 1, '\n'));
+        MuteList list;
+        list.add(u"stale"_s);
+        QString why;
+        QCOMPARE(MuteListFile::LoadMuteList(list, path, &why), TextFile::Read::Outcome::Unreadable);
+        QCOMPARE(why, reason);
+        QVERIFY(!list.contains(u"stale"_s));
     }
 
     void failedSaveReportsError()

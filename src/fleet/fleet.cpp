@@ -71,6 +71,7 @@ void Fleet::ResetSlotState()
     slot.FollowActive = false;
     slot.FollowTarget.clear();
     slot.Peers.clear();
+    slot.UniverseIdentity.clear();
 }
 
 void Fleet::ClearCoordinates()

@@ -28,6 +28,9 @@ struct SlotState
     bool SlotHidden = false;
     PeerBots Peers;
     QString BracketedBotName; // "[" + bot name + "]" from the last login attempt
+    // The universe the bot connected to at its login, as resolved address
+    // and port; "" while unknown.
+    QString UniverseIdentity;
     bool RemoteLoginPending = false;
     bool ReconnectPending = false;
 };

@@ -179,6 +179,7 @@ void Fleet::LoginSlot(const LoginNumbers &numbers)
     }
 
     if (!m_state.LoginFailed) {
+        slot.UniverseIdentity = sdk.connectedUniverse();
         m_panel.setStatus(s, StatusOnline);
     } else {
         m_panel.setStatus(s, StatusOffline);

@@ -36,18 +36,10 @@ bool RelayFanout::seesSpeaker(int slot, int hearingSlot, qint32 session) const
 
 bool RelayFanout::sameUniverse(int slot, int otherSlot) const
 {
-    if (slot == otherSlot)
-        return true;
-    // Login writes the defaults into empty fields; a field emptied since
-    // still means the default.
-    const BotDetails &details = m_fleet.state().Details;
-    const auto host = [&](int s) {
-        const QString &text = details.cell(s, DetailColumn::Universe);
-        return text.isEmpty() ? m_fleet.config().DefaultUniverseHost : text;
-    };
-    const auto port = [&](int s) {
-        const QString &text = details.cell(s, DetailColumn::Port);
-        return text.isEmpty() ? DefaultUniversePort : text;
-    };
-    return port(slot) == port(otherSlot) && host(slot).compare(host(otherSlot), Qt::CaseInsensitive) == 0;
+    // Host texts cannot tell "localhost" from "127.0.0.1"; what the sockets
+    // connected to can. A slot not known yet counts as the same universe,
+    // so its bot is never made to repeat a line to the speaker herself.
+    const QString &identity = m_fleet.state().slot(slot).UniverseIdentity;
+    const QString &other = m_fleet.state().slot(otherSlot).UniverseIdentity;
+    return slot == otherSlot || identity.isEmpty() || other.isEmpty() || identity == other;
 }

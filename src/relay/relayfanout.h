@@ -24,7 +24,8 @@ public:
     // True when the slot's bot sees the speaker of a line heard by the
     // hearing slot, so it heard the line itself. Session numbers are unique
     // only within one universe: a bot in another universe whose roster
-    // holds the same number is near someone else.
+    // holds the same number is near someone else. Universes are told apart
+    // by the address and port each slot's connection reached at login.
     bool seesSpeaker(int slot, int hearingSlot, qint32 session) const;
 
     bool sameUniverse(int slot, int otherSlot) const;

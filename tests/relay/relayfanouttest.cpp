@@ -63,26 +63,26 @@ private slots:
             QCOMPARE(call.arguments, QVariantList{u"Ann:      hello"_s});
     }
 
+    // Slot 3 hears at 127.0.0.1:6670; slot 9 connected where the row says.
     void otherUniverseSlotStillSays_data()
     {
-        QTest::addColumn<QString>("host");
-        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("identity");
         QTest::addColumn<bool>("skipped");
-        QTest::newRow("same universe") << u"universe.test"_s << u"6670"_s << true;
-        QTest::newRow("host in other case") << u"Universe.TEST"_s << u"6670"_s << true;
-        QTest::newRow("empty means the defaults") << QString() << QString() << true;
-        QTest::newRow("other host") << u"elsewhere.test"_s << u"6670"_s << false;
-        QTest::newRow("other port") << u"universe.test"_s << u"6671"_s << false;
+        QTest::newRow("same universe") << u"127.0.0.1:6670"_s << true;
+        QTest::newRow("not known yet") << QString() << true;
+        QTest::newRow("other address") << u"127.0.0.2:6670"_s << false;
+        QTest::newRow("other port") << u"127.0.0.1:6671"_s << false;
     }
     void otherUniverseSlotStillSays()
     {
-        QFETCH(QString, host);
-        QFETCH(QString, port);
+        QFETCH(QString, identity);
         QFETCH(bool, skipped);
         FanoutFixture f;
         FleetState &state = f.fixture.state();
-        state.Details.setCell(9, DetailColumn::Universe, host);
-        state.Details.setCell(9, DetailColumn::Port, port);
+        state.slot(3).UniverseIdentity = u"127.0.0.1:6670"_s;
+        state.slot(9).UniverseIdentity = identity;
+        // Host texts do not count: the same server under another spelling.
+        state.Details.setCell(9, DetailColumn::Universe, u"localhost"_s);
         state.slot(3).Roster.insert(u"Ann"_s, 0, 77);
         state.slot(9).Roster.insert(u"Zoe"_s, 0, 77); // near slot 9's bot, maybe in another universe
         f.fanout.WriteChatLog(u"Ann"_s, u"hello"_s, 3, false, 77);

@@ -52,31 +52,36 @@ private slots:
 
     void relaysALineToTheOtherWorld()
     {
-        // The bot needs a pump tick to record Cleo before her line arrives.
-        QTest::qWait(1500);
         m_cleo.say(QStringLiteral("hello from Beta"));
+        const qsizetype probe = m_cleo.probeBot();
         QVERIFY(m_ann.waitForChat(QStringLiteral("say"), QStringLiteral("[Relay1]"),
                                   QStringLiteral("Cleo:      hello from Beta")));
         // The bot near the speaker does not repeat it.
-        QVERIFY(!m_cleo.waitForChat(QStringLiteral("say"), QStringLiteral("[Relay2]"),
-                                    QStringLiteral("Cleo:      hello from Beta"), 1500));
+        QVERIFY(m_cleo.waitForProbeAnswer(QStringLiteral("[Relay2]"), probe));
+        QVERIFY(
+            !m_cleo.chatTexts(QStringLiteral("say")).contains(QStringLiteral("Cleo:      hello from Beta")));
     }
 
     void helpDependsOnOwnership()
     {
         m_cleo.say(QStringLiteral("#help"));
         m_ann.whisper(m_relay1, QStringLiteral("#help"));
+        const qsizetype annProbe = m_ann.probeBot(m_relay1);
+        const qsizetype cleoProbe = m_cleo.probeBot();
+        QVERIFY(m_ann.waitForProbeAnswer(QStringLiteral("[Relay1]"), annProbe));
+        QVERIFY(m_cleo.waitForProbeAnswer(QStringLiteral("[Relay2]"), cleoProbe));
         QVERIFY(m_ann.waitForChat(
             QStringLiteral("whisper"), QStringLiteral("[Relay1]"),
             QStringLiteral("#status - The bot will report with number of bots running, people "
                            "on the network, who it is following, if it is hidden and who its "
-                           "owner is.")));
+                           "owner is."),
+            0));
         QVERIFY(m_cleo.waitForChat(
             QStringLiteral("whisper"), QStringLiteral("[Relay2]"),
             QStringLiteral("#whisper_AVATARNAME_MESSAGE - Allows user to whisper directly to "
                            "another person on the network (AVATARNAME is case sensitive, and "
-                           "message cannot contain '_')")));
-        QTest::qWait(1500);
+                           "message cannot contain '_')"),
+            0));
         QCOMPARE(helpLines(m_ann).size(), 17);
         QCOMPARE(helpLines(m_cleo).size(), 7);
         QCOMPARE(helpLines(m_cleo).at(1),
@@ -87,34 +92,32 @@ private slots:
     void whoBotsAndStatus()
     {
         m_cleo.say(QStringLiteral("#who"));
-        QVERIFY(m_cleo.waitForChat(QStringLiteral("whisper"), QStringLiteral("[Relay2]"),
-                                   QStringLiteral("At Relay1(Alpha plaza), I see: Ann, ")));
-        QVERIFY(m_cleo.waitForChat(QStringLiteral("whisper"), QStringLiteral("[Relay2]"),
-                                   QStringLiteral("At Relay2(Beta gate), I see: Cleo, ")));
         m_cleo.say(QStringLiteral("#bots"));
-        QVERIFY(
-            m_cleo.waitForChat(QStringLiteral("whisper"), QStringLiteral("[Relay2]"),
-                               QStringLiteral("Running 2 bots; Relay1(Alpha plaza), Relay2(Beta gate), ")));
+        // Cleo does not own slot 2: no reply at all.
+        m_cleo.say(QStringLiteral("#status"));
+        const qsizetype probe = m_cleo.probeBot();
         m_ann.whisper(m_relay1, QStringLiteral("#status"));
         QVERIFY(m_ann.waitForChat(
             QStringLiteral("whisper"), QStringLiteral("[Relay1]"),
             QStringLiteral("Ann, currently running 2 bots, with 1 people on the network, "
                            "currently following no one, bot is currently not hidden from the "
                            "network, my owner is 1001.")));
-        // Cleo does not own slot 2: no reply at all.
-        m_cleo.say(QStringLiteral("#status"));
-        const auto statusReply = [](const QJsonObject &e) {
-            return e.value(QStringLiteral("text")).toString().startsWith(QStringLiteral("Cleo, currently"));
-        };
-        QVERIFY(m_cleo.waitForEvent(QStringLiteral("chat"), statusReply, 2000).isEmpty());
+        QVERIFY(m_cleo.waitForProbeAnswer(QStringLiteral("[Relay2]"), probe));
+        const QStringList whispers = m_cleo.chatTexts(QStringLiteral("whisper"));
+        QVERIFY(whispers.contains(QStringLiteral("At Relay1(Alpha plaza), I see: Ann, ")));
+        QVERIFY(whispers.contains(QStringLiteral("At Relay2(Beta gate), I see: Cleo, ")));
+        QVERIFY(
+            whispers.contains(QStringLiteral("Running 2 bots; Relay1(Alpha plaza), Relay2(Beta gate), ")));
+        for (const QString &text : whispers)
+            QVERIFY2(!text.startsWith(QStringLiteral("Cleo, currently")), qPrintable(text));
     }
 
     void whispersAcrossWorlds()
     {
         m_cleo.say(QStringLiteral("#whisper_Ann_meet me at the_gate"));
+        m_cleo.say(QStringLiteral("#whisper_ann_wrong case"));
         QVERIFY(m_ann.waitForChat(QStringLiteral("whisper"), QStringLiteral("[Relay1]"),
                                   QStringLiteral("Cleo:       meet me at the_gate")));
-        m_cleo.say(QStringLiteral("#whisper_ann_wrong case"));
         QVERIFY(m_cleo.waitForChat(QStringLiteral("whisper"), QStringLiteral("[Relay2]"),
                                    QStringLiteral("Failure. Unable to locate ann")));
     }
@@ -157,7 +160,9 @@ private slots:
             QStringLiteral("whisper"), QStringLiteral("[Relay2]"),
             QStringLiteral("Sorry, but you have been muted from the network and cannot send "
                            "whispers.")));
-        QTest::qWait(1500);
+        // Relay1 handled both lines before that answer; anything it relayed
+        // to Alpha comes before its answer to Ann.
+        QVERIFY(m_ann.syncWithBot(QStringLiteral("[Relay1]"), m_relay1));
         for (const QString &text :
              m_ann.chatTexts(QStringLiteral("say")) + m_ann.chatTexts(QStringLiteral("whisper")))
             QVERIFY2(!text.contains(QStringLiteral("this")), qPrintable(text));

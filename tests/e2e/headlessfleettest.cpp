@@ -35,9 +35,11 @@ private slots:
         QCOMPARE(arrived.value(QStringLiteral("privilege")).toInt(), 1001);
         QVERIFY(
             !beta.waitForEvent(QStringLiteral("avatar_add"), named(QStringLiteral("[Relay3]"))).isEmpty());
-        // Each bot stands in its own world only.
-        QVERIFY(alpha.waitForEvent(QStringLiteral("avatar_add"), named(QStringLiteral("[Relay3]")), 300)
-                    .isEmpty());
+        // Each bot stands in its own world only: the server handled Relay3's
+        // arrival before Beta saw it, so Alpha would have it by a round trip.
+        QVERIFY(alpha.ping());
+        QVERIFY(
+            alpha.waitForEvent(QStringLiteral("avatar_add"), named(QStringLiteral("[Relay3]")), 0).isEmpty());
 
         QCOMPARE(fleet.program().terminate(), 0);
         QVERIFY(!alpha.waitForEvent(QStringLiteral("avatar_delete"), named(QStringLiteral("[Relay1]")))

@@ -53,11 +53,13 @@ void PersonClient::whisper(qint32 session, const QString &text)
 }
 
 QJsonObject PersonClient::waitForEvent(const QString &ev,
-                                       const std::function<bool(const QJsonObject &)> &test, int timeoutMs)
+                                       const std::function<bool(const QJsonObject &)> &test, int timeoutMs,
+                                       qsizetype from)
 {
     QJsonObject found;
     const auto check = [&] {
-        for (const QJsonObject &event : m_events) {
+        for (qsizetype i = from; i < m_events.size(); ++i) {
+            const QJsonObject &event = m_events.at(i);
             if (event.value(QStringLiteral("ev")).toString() == ev && test(event)) {
                 found = event;
                 return true;
@@ -90,6 +92,33 @@ bool PersonClient::waitForChat(const QString &type, const QString &name, const Q
                 },
                 timeoutMs)
                 .isEmpty();
+}
+
+bool PersonClient::ping()
+{
+    return request({{QStringLiteral("op"), QStringLiteral("ping")}}).value(QStringLiteral("rc")).toInt(-1) ==
+           0;
+}
+
+qsizetype PersonClient::probeBot(qint32 session)
+{
+    const qsizetype from = m_events.size();
+    const QString probe = QStringLiteral("#version");
+    if (session != 0)
+        whisper(session, probe);
+    else
+        say(probe);
+    return from;
+}
+
+bool PersonClient::waitForProbeAnswer(const QString &botName, qsizetype from)
+{
+    const auto versionReply = [&](const QJsonObject &e) {
+        return e.value(QStringLiteral("type")).toString() == QStringLiteral("whisper") &&
+               e.value(QStringLiteral("name")).toString() == botName &&
+               e.value(QStringLiteral("text")).toString().startsWith(QStringLiteral("I am an TeVo PhoneBot"));
+    };
+    return !waitForEvent(QStringLiteral("chat"), versionReply, 10000, from).isEmpty();
 }
 
 QJsonObject PersonClient::request(QJsonObject message, int timeoutMs)

@@ -23,14 +23,28 @@ public:
     qint32 session() const { return m_session; }
     const QList<QJsonObject> &events() const { return m_events; }
 
-    // Waits until an event of the kind satisfies the test; gives it, or an
-    // empty object on timeout.
+    // Waits until an event of the kind, from the index in events() on,
+    // satisfies the test; gives it, or an empty object on timeout.
     QJsonObject waitForEvent(const QString &ev, const std::function<bool(const QJsonObject &)> &test,
-                             int timeoutMs = 10000);
+                             int timeoutMs = 10000, qsizetype from = 0);
     // The texts of chat events of the type ("say" or "whisper") so far.
     QStringList chatTexts(const QString &type) const;
     // Whether a chat line with this sender name and text arrives in time.
     bool waitForChat(const QString &type, const QString &name, const QString &text, int timeoutMs = 10000);
+    // A round trip to the server: whatever it sent this person before has
+    // arrived when this returns true.
+    bool ping();
+    // A barrier with a bot: asks it (by whisper, or aloud when session is 0)
+    // for its version; gives the index in events() its answer comes after.
+    // The fleet handles a bot's events in order and the server keeps each
+    // connection's order, so whatever the bot said or whispered to this
+    // person for earlier lines has arrived once the answer is there.
+    qsizetype probeBot(qint32 session = 0);
+    bool waitForProbeAnswer(const QString &botName, qsizetype from);
+    bool syncWithBot(const QString &botName, qint32 session = 0)
+    {
+        return waitForProbeAnswer(botName, probeBot(session));
+    }
 
 private:
     QJsonObject request(QJsonObject message, int timeoutMs = 5000);

@@ -54,7 +54,8 @@ bool hasTestFunction(const QObject &test, const std::string &name)
 
 // Runs every registered class with the options after the program name. Test
 // function names narrow the run as with a single class: each class gets only
-// the names it has, and a class with none of them does not run.
+// the names it has, and a class with none of them does not run. A class name
+// runs that whole class.
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -75,13 +76,18 @@ int main(int argc, char **argv)
     for (const auto &factory : TestRegistry::factories()) {
         std::unique_ptr<QObject> test(factory());
         std::vector<char *> arguments = options;
+        bool wholeClass = functions.empty();
         for (std::size_t f = 0; f < functions.size(); ++f) {
-            if (hasTestFunction(*test, functionName(functions[f]))) {
+            if (std::strcmp(functions[f], test->metaObject()->className()) == 0) {
+                wholeClass = found[f] = true;
+            } else if (hasTestFunction(*test, functionName(functions[f]))) {
                 arguments.push_back(functions[f]);
                 found[f] = true;
             }
         }
-        if (!functions.empty() && arguments.size() == options.size())
+        if (wholeClass)
+            arguments.resize(options.size());
+        else if (arguments.size() == options.size())
             continue;
         failures += QTest::qExec(test.get(), static_cast<int>(arguments.size()), arguments.data());
     }

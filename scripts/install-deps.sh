@@ -7,8 +7,10 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-httpserver-dev qt6-websockets-dev libbenchmark-dev libsodium-dev
   clang libclang-rt-14-dev clang-format clang-tidy locales
-  chromium
+  chromium dpkg-dev file
 )
+# The package script checks the systemd units with systemd-analyze.
+command -v systemd-analyze >/dev/null || packages+=(systemd)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,8 @@
 #include "stderrline.h"
 #include "world/networkworldcontrol.h"
 
+#include <unistd.h>
+
 namespace {
 void printError(const QString &text)
 {
@@ -48,7 +50,7 @@ bool HeadlessProgram::startStatusPage()
         printError(error);
         return false;
     }
-    writeStderrLine(QStringLiteral("status: page ") + m_statusPage->pageUrl());
+    writeStderrLine(m_statusPage->announcement(::isatty(STDERR_FILENO) == 1));
     return true;
 }
 

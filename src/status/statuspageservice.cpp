@@ -9,6 +9,13 @@
 
 StatusPageService::~StatusPageService() = default;
 
+QString StatusPageService::announcement(bool toTerminal) const
+{
+    if (toTerminal)
+        return QStringLiteral("status: page ") + pageUrl();
+    return QStringLiteral("status: page %1 (token in %2)").arg(m_address, m_tokenPath);
+}
+
 int StatusPageService::openConnections() const
 {
     return m_server->tcpServer().connectionCount();
@@ -30,8 +37,8 @@ StatusPageService::start(const Fleet &fleet, const StatusPageSettings &settings,
                 .arg(settings.listen);
         return nullptr;
     }
-    const StatusToken token =
-        loadOrCreateStatusToken(settings.tokenPath.isEmpty() ? defaultStatusTokenPath() : settings.tokenPath);
+    const QString tokenPath = settings.tokenPath.isEmpty() ? defaultStatusTokenPath() : settings.tokenPath;
+    const StatusToken token = loadOrCreateStatusToken(tokenPath);
     if (token.value.isEmpty()) {
         *error = token.error;
         return nullptr;
@@ -46,9 +53,8 @@ StatusPageService::start(const Fleet &fleet, const StatusPageSettings &settings,
     }
     // A browser that goes away mid-answer must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
-    service->m_url = QStringLiteral("http://%1:%2/?token=%3")
-                         .arg(listen->urlHost())
-                         .arg(service->m_port)
-                         .arg(QString::fromLatin1(token.value));
+    service->m_address = QStringLiteral("http://%1:%2/").arg(listen->urlHost()).arg(service->m_port);
+    service->m_token = token.value;
+    service->m_tokenPath = tokenPath;
     return service;
 }

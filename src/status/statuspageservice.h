@@ -32,7 +32,16 @@ public:
                                                     QString *error);
 
     // "http://ADDR:PORT/?token=TOKEN"
-    QString pageUrl() const { return m_url; }
+    QString pageUrl() const { return m_address + QStringLiteral("?token=") + QString::fromLatin1(m_token); }
+    // "http://ADDR:PORT/"
+    QString address() const { return m_address; }
+    QString tokenPath() const { return m_tokenPath; }
+
+    // The line that tells the operator where the page is. The token goes
+    // only to a terminal: standard error of a service ends up in the
+    // system's journal, which others may read, so there the line names
+    // the token's file instead.
+    QString announcement(bool toTerminal) const;
     quint16 port() const { return m_port; }
     int openConnections() const;
 
@@ -40,6 +49,8 @@ private:
     StatusPageService() = default;
 
     std::unique_ptr<StatusServer> m_server;
-    QString m_url;
+    QString m_address;
+    QByteArray m_token;
+    QString m_tokenPath;
     quint16 m_port = 0;
 };

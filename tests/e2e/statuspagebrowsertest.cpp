@@ -2,6 +2,7 @@
 #include "processes.h"
 #include "testregistry.h"
 
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,10 +99,22 @@ private slots:
                                 QStringLiteral("Beta"), QStringLiteral("Near Beta"), universe.port())},
                         {QStringLiteral("--login"), QStringLiteral("1"), QStringLiteral("--status-listen"),
                          QStringLiteral("127.0.0.1:0")});
+        // Standard error is a pipe here, not a terminal: the line names the
+        // token's file rather than carrying the token.
         const QString line = fleet.program().lineStartingWith(QStringLiteral("status: page "));
         QVERIFY2(!line.isEmpty(), qPrintable(fleet.program().lines().join(u'\n')));
-        const QString url = line.mid(QStringLiteral("status: page ").size());
-        QVERIFY(url.startsWith(QStringLiteral("http://127.0.0.1:")));
+        const QRegularExpressionMatch parts =
+            QRegularExpression(
+                QStringLiteral("^status: page (http://127\\.0\\.0\\.1:\\d+/) \\(token in (.+)\\)$"))
+                .match(line);
+        QVERIFY2(parts.hasMatch(), qPrintable(line));
+        QVERIFY(parts.captured(2).startsWith(m_config.path()));
+        QFile tokenFile(parts.captured(2));
+        QVERIFY(tokenFile.open(QIODevice::ReadOnly));
+        const QString token = QString::fromLatin1(tokenFile.readAll().trimmed());
+        QCOMPARE(token.size(), 32);
+        QVERIFY(!fleet.program().lines().join(u'\n').contains(token));
+        const QString url = parts.captured(1) + QStringLiteral("?token=") + token;
         QVERIFY(fleet.program().waitForLine(QStringLiteral("status: slot 1 ONLINE")));
 
         QString dom = browser.dumpDom(url);
@@ -136,8 +149,7 @@ private slots:
         QVERIFY(slotRow(dom, 1).contains(QStringLiteral("Ann")));
 
         // Without the token the browser gets nothing.
-        const QString bare = url.left(url.indexOf(u'?'));
-        QVERIFY(!browser.dumpDom(bare).contains(QStringLiteral("TeVo PhoneBot")));
+        QVERIFY(!browser.dumpDom(parts.captured(1)).contains(QStringLiteral("TeVo PhoneBot")));
         QCOMPARE(fleet.program().terminate(), 0);
     }
 

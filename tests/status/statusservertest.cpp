@@ -115,6 +115,17 @@ private slots:
         QCOMPARE(s.get(s.url(path), "Bearer " + s.token.toLatin1()).status, expected);
     }
 
+    void theTokenIsShownOnlyToATerminal()
+    {
+        ServedFleet s;
+        const QString address = u"http://127.0.0.1:%1/"_s.arg(s.service->port());
+        QCOMPARE(s.service->address(), address);
+        QCOMPARE(s.token.size(), 32);
+        QCOMPARE(s.service->announcement(true), u"status: page "_s + address + u"?token="_s + s.token);
+        QCOMPARE(s.service->announcement(false), u"status: page %1 (token in %2)"_s.arg(
+                                                     address, s.tokenDir.filePath(u"status-page.token"_s)));
+    }
+
     void pagesShowTheFleet()
     {
         ServedFleet s;

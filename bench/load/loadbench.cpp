@@ -247,13 +247,21 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
     };
     ping("no other clients");
 
+    // Whose work a start-up waits for: the fleet's CPU counts from its
+    // exec, the server's over the start-up.
+    const auto startCpu = [&](const ChildProcess &fleet, double serverBefore) {
+        return "(fleet CPU " + std::to_string(fleet.liveThreadsCpuSeconds()).substr(0, 5) +
+               " s, server CPU " + std::to_string(serverCpu() - serverBefore).substr(0, 5) + " s)";
+    };
     if (options.emptyStart) {
         const auto start = Clock::now();
+        const double serverBefore = serverCpu();
         const auto fleet = startFleetOnline(options, dataDir);
         if (!fleet)
             return 2;
-        std::printf("fleet start-up, empty worlds: %d bots online in %.3f s\n", layout.slots(),
-                    secondsSince(start));
+        const double online = secondsSince(start);
+        std::printf("fleet start-up, empty worlds: %d bots online in %.3f s %s\n", layout.slots(), online,
+                    startCpu(*fleet, serverBefore).c_str());
         fleet->terminate(std::chrono::seconds(20));
     }
 
@@ -269,14 +277,17 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
     ping("the people connected and idle");
 
     const auto fleetStart = Clock::now();
+    const double serverBefore = serverCpu();
     const auto fleet = startFleetOnline(options, dataDir);
     if (!fleet)
         return 2;
     const double online = secondsSince(fleetStart);
+    const std::string onlineCpu = startCpu(*fleet, serverBefore);
     while (driver.peopleSeeingAllBots() < layout.people && secondsSince(fleetStart) < 120)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::printf("fleet start-up, people present: %d bots online in %.3f s, seen by every person in %.3f s\n",
-                layout.slots(), online, secondsSince(fleetStart));
+    std::printf(
+        "fleet start-up, people present: %d bots online in %.3f s %s, seen by every person in %.3f s\n",
+        layout.slots(), online, onlineCpu.c_str(), secondsSince(fleetStart));
 
     std::vector<PhaseRow> rows;
     std::size_t fleetSaid = fleet->lines().size();

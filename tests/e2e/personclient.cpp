@@ -1,55 +1,28 @@
 #include "personclient.h"
 
-#include "world/loginproof.h"
-
-#include <QHostAddress>
-#include <QJsonDocument>
-#include <QTest>
+PersonClient::PersonClient()
+{
+    QObject::connect(&m_peer, &TestPeer::changed, &m_peer, [this] { collect(); });
+}
 
 bool PersonClient::join(quint16 port, int citizen, const QString &password, const QString &world)
 {
-    connect(&m_socket, &QTcpSocket::readyRead, this, &PersonClient::readLines);
-    m_socket.connectToHost(QHostAddress::LocalHost, port);
-    const QJsonObject welcome = waitForEvent(
-        QStringLiteral("welcome"), [](const QJsonObject &) { return true; }, 5000);
-    if (welcome.isEmpty())
+    if (!m_peer.connectTo(port) || !m_peer.login(citizen, password))
         return false;
-    const QByteArray nonce = welcome.value(QStringLiteral("nonce")).toString().toLatin1();
-    QJsonObject login{{QStringLiteral("op"), QStringLiteral("login")},
-                      {QStringLiteral("citizen"), citizen},
-                      {QStringLiteral("proof"), QString::fromLatin1(loginProof(password, nonce))},
-                      {QStringLiteral("bot"), false},
-                      {QStringLiteral("name"), QString()},
-                      {QStringLiteral("application"), QStringLiteral("e2e")}};
-    if (request(login).value(QStringLiteral("rc")).toInt(-1) != 0)
-        return false;
-    const QJsonObject entered =
-        request({{QStringLiteral("op"), QStringLiteral("enter")}, {QStringLiteral("world"), world}});
-    if (entered.value(QStringLiteral("rc")).toInt(-1) != 0)
-        return false;
-    m_session = entered.value(QStringLiteral("session")).toInt();
-    const QJsonObject state = request({{QStringLiteral("op"), QStringLiteral("state")},
-                                       {QStringLiteral("x"), 0},
-                                       {QStringLiteral("y"), 0},
-                                       {QStringLiteral("z"), 0},
-                                       {QStringLiteral("yaw"), 0},
-                                       {QStringLiteral("av"), 1}});
-    return state.value(QStringLiteral("rc")).toInt(-1) == 0;
+    m_session = m_peer.enterVisible(world);
+    return m_session != 0;
 }
 
 void PersonClient::say(const QString &text)
 {
-    send({{QStringLiteral("op"), QStringLiteral("say")},
-          {QStringLiteral("id"), m_nextId++},
-          {QStringLiteral("text"), text}});
+    m_peer.send({{QStringLiteral("op"), QStringLiteral("say")}, {QStringLiteral("text"), text}});
 }
 
 void PersonClient::whisper(qint32 session, const QString &text)
 {
-    send({{QStringLiteral("op"), QStringLiteral("whisper")},
-          {QStringLiteral("id"), m_nextId++},
-          {QStringLiteral("session"), session},
-          {QStringLiteral("text"), text}});
+    m_peer.send({{QStringLiteral("op"), QStringLiteral("whisper")},
+                 {QStringLiteral("session"), session},
+                 {QStringLiteral("text"), text}});
 }
 
 QJsonObject PersonClient::waitForEvent(const QString &ev,
@@ -67,7 +40,7 @@ QJsonObject PersonClient::waitForEvent(const QString &ev,
         }
         return false;
     };
-    [[maybe_unused]] const bool found_ = QTest::qWaitFor(check, timeoutMs);
+    [[maybe_unused]] const bool seen = m_peer.waitUntil(check, timeoutMs);
     return found;
 }
 
@@ -96,8 +69,7 @@ bool PersonClient::waitForChat(const QString &type, const QString &name, const Q
 
 bool PersonClient::ping()
 {
-    return request({{QStringLiteral("op"), QStringLiteral("ping")}}).value(QStringLiteral("rc")).toInt(-1) ==
-           0;
+    return m_peer.call({{QStringLiteral("op"), QStringLiteral("ping")}}) == 0;
 }
 
 qsizetype PersonClient::probeBot(qint32 session)
@@ -121,29 +93,11 @@ bool PersonClient::waitForProbeAnswer(const QString &botName, qsizetype from)
     return !waitForEvent(QStringLiteral("chat"), versionReply, 10000, from).isEmpty();
 }
 
-QJsonObject PersonClient::request(QJsonObject message, int timeoutMs)
+void PersonClient::collect()
 {
-    const int id = m_nextId++;
-    message.insert(QStringLiteral("id"), id);
-    send(message);
-    [[maybe_unused]] const bool replied = QTest::qWaitFor([&] { return m_replies.contains(id); }, timeoutMs);
-    return m_replies.take(id);
-}
-
-void PersonClient::send(const QJsonObject &message)
-{
-    m_socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
-}
-
-void PersonClient::readLines()
-{
-    m_framer.append(m_socket.readAll());
-    QByteArray line;
-    while (m_framer.takeLine(line)) {
-        const QJsonObject object = QJsonDocument::fromJson(line).object();
-        if (object.contains(QStringLiteral("re")))
-            m_replies.insert(object.value(QStringLiteral("re")).toInt(), object);
-        else
-            m_events << object;
+    const QList<QJsonObject> &received = m_peer.received();
+    for (; m_collected < received.size(); ++m_collected) {
+        if (received.at(m_collected).contains(QStringLiteral("ev")))
+            m_events << received.at(m_collected);
     }
 }

@@ -1,19 +1,20 @@
 #pragma once
 
-#include "world/lineframer.h"
+#include "testpeer.h"
 
 #include <QJsonObject>
 #include <QList>
-#include <QObject>
-#include <QTcpSocket>
 
-// A person in a world, scripted over the protocol: logs in with a citizen
-// password, enters a world, becomes visible and keeps every event it gets.
-class PersonClient final : public QObject
+#include <functional>
+
+// A person in a world, scripted over the shared protocol client: logs in
+// with a citizen password, enters a world, becomes visible and keeps every
+// event it gets, in the words of the chat (lines, whispers, bot barriers).
+class PersonClient final
 {
-    Q_OBJECT
-
 public:
+    PersonClient();
+
     // Connects and logs in; false when any step fails within the timeout.
     bool join(quint16 port, int citizen, const QString &password, const QString &world);
 
@@ -47,14 +48,11 @@ public:
     }
 
 private:
-    QJsonObject request(QJsonObject message, int timeoutMs = 5000);
-    void send(const QJsonObject &message);
-    void readLines();
+    // Moves the events the peer received since the last call to m_events.
+    void collect();
 
-    QTcpSocket m_socket;
-    LineFramer m_framer;
+    TestPeer m_peer;
     QList<QJsonObject> m_events;
-    QHash<int, QJsonObject> m_replies;
-    int m_nextId = 1;
+    qsizetype m_collected = 0;
     qint32 m_session = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "testpeer.h"
 #include "testregistry.h"
+#include "universefixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -6,6 +6,9 @@
 #include <memory>
 #include <vector>
 
+// The configuration the server tests run on.
+QByteArray testUniverseJson();
+
 // A server on a free loopback port over testUniverseJson(), and the peers
 // a test opens against it; all of it goes when the test function ends.
 class UniverseFixture final

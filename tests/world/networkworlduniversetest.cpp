@@ -1,6 +1,6 @@
 #include "eventrecorder.h"
 #include "loginsteps.h"
-#include "protocolpeer.h"
+#include "testpeer.h"
 #include "testregistry.h"
 #include "universethread.h"
 #include "world/networkworldcontrol.h"
@@ -20,6 +20,20 @@ Q_DECLARE_METATYPE(BotLogin)
 namespace {
 
 const QList<qint32> LoggedIn{0, 0, 0, 0};
+
+// Sends a request with these fields and waits for its reply (empty when none
+// came).
+QJsonObject request(TestPeer &peer, const QString &op, QJsonObject fields = {})
+{
+    fields.insert(u"op"_s, op);
+    return peer.replyTo(peer.send(std::move(fields)));
+}
+
+// Logs in as a person and enters world; the session, 0 on failure.
+qint32 enterAs(TestPeer &peer, qint32 citizen, const QString &password, const QString &world)
+{
+    return peer.login(citizen, password) ? peer.enter(world) : 0;
+}
 
 quint16 closedPort()
 {
@@ -48,24 +62,24 @@ private:
     }
 
     // The bot logged in to Alpha, every event enabled, a person Ann there too.
-    qint32 annInAlpha(ProtocolPeer &ann)
+    qint32 annInAlpha(TestPeer &ann)
     {
         if (runLogin(*m_bot, botLogin()) != LoggedIn || !ann.connectTo(m_universe->port()))
             return 0;
-        const qint32 session = ann.enterAs(1001, u"ann-pw"_s, u"Alpha"_s);
-        ann.request(u"state"_s, {{u"x"_s, 100}, {u"y"_s, 5}, {u"z"_s, 200}, {u"yaw"_s, 450}, {u"av"_s, 2}});
+        const qint32 session = enterAs(ann, 1001, u"ann-pw"_s, u"Alpha"_s);
+        request(ann, u"state"_s, {{u"x"_s, 100}, {u"y"_s, 5}, {u"z"_s, 200}, {u"yaw"_s, 450}, {u"av"_s, 2}});
         return session;
     }
 
-    ProtocolPeer *admin()
+    TestPeer *admin()
     {
-        auto *root = new ProtocolPeer;
+        auto *root = new TestPeer;
         m_admins.emplace_back(root);
-        if (!root->connectTo(m_universe->port()) || root->enterAs(1010, u"root-pw"_s, u"Beta"_s) == 0)
+        if (!root->connectTo(m_universe->port()) || enterAs(*root, 1010, u"root-pw"_s, u"Beta"_s) == 0)
             return nullptr;
         return root;
     }
-    std::vector<std::unique_ptr<ProtocolPeer>> m_admins;
+    std::vector<std::unique_ptr<TestPeer>> m_admins;
 
 private slots:
     void init()
@@ -123,7 +137,7 @@ private slots:
 
     void othersReachTheBotInsideProcessEventsOnly()
     {
-        ProtocolPeer ann;
+        TestPeer ann;
         const qint32 annSession = annInAlpha(ann);
         QVERIFY(annSession > 32767);
         const QString s = QString::number(annSession);
@@ -133,15 +147,15 @@ private slots:
         m_bot->ProcessEvents(0);
         QCOMPARE(m_events->lines, QStringList{u"AvatarArrived 206=%1 207=Ann 219=1001"_s.arg(s)});
 
-        const std::optional<QJsonObject> bot = ann.waitForEvent(u"avatar_add"_s);
+        const std::optional<QJsonObject> bot = ann.takeEvent(u"avatar_add"_s);
         QVERIFY(bot);
         QCOMPARE(bot->value(u"name"_s).toString(), u"[Bot]"_s);
         QCOMPARE(bot->value(u"session"_s).toInt(), m_bot->ownSession());
-        ann.request(u"say"_s, {{u"text"_s, u"hello"_s}});
-        ann.request(u"whisper"_s, {{u"session"_s, m_bot->ownSession()}, {u"text"_s, u"psst"_s}});
-        ann.request(u"state"_s, {{u"x"_s, 300}, {u"y"_s, 6}, {u"z"_s, -400}, {u"yaw"_s, 900}, {u"av"_s, 2}});
-        ann.request(u"named"_s, {{u"text"_s, u"hi all"_s}});
-        ann.request(u"bye"_s);
+        request(ann, u"say"_s, {{u"text"_s, u"hello"_s}});
+        request(ann, u"whisper"_s, {{u"session"_s, m_bot->ownSession()}, {u"text"_s, u"psst"_s}});
+        request(ann, u"state"_s, {{u"x"_s, 300}, {u"y"_s, 6}, {u"z"_s, -400}, {u"yaw"_s, 900}, {u"av"_s, 2}});
+        request(ann, u"named"_s, {{u"text"_s, u"hi all"_s}});
+        request(ann, u"bye"_s);
         QVERIFY(m_events->pumpUntil(u"AvatarLeft"_s));
         QCOMPARE(m_events->lines.mid(1),
                  (QStringList{
@@ -155,14 +169,14 @@ private slots:
 
     void botSpeaksWithoutWaiting()
     {
-        ProtocolPeer ann;
+        TestPeer ann;
         const qint32 annSession = annInAlpha(ann);
         QVERIFY(annSession != 0);
         QCOMPARE(m_bot->Say(u"Ann:      hello"_s), ResultCode::Success);
         QCOMPARE(m_bot->Whisper(annSession, u"welcome"_s), ResultCode::Success);
         QCOMPARE(m_bot->Whisper(annSession + 1000, u"nobody"_s), ResultCode::Success); // its 50 is consumed
-        const std::optional<QJsonObject> said = ann.waitForEvent(u"chat"_s);
-        const std::optional<QJsonObject> whispered = ann.waitForEvent(u"chat"_s);
+        const std::optional<QJsonObject> said = ann.takeEvent(u"chat"_s);
+        const std::optional<QJsonObject> whispered = ann.takeEvent(u"chat"_s);
         QVERIFY(said && whispered);
         QCOMPARE(said->value(u"text"_s).toString(), u"Ann:      hello"_s);
         QCOMPARE(said->value(u"name"_s).toString(), u"[Bot]"_s);
@@ -181,10 +195,10 @@ private slots:
         QFETCH(bool, dropped);
         QCOMPARE(runLogin(*m_bot, botLogin()), LoggedIn);
         if (dropped) {
-            ProtocolPeer *root = admin();
+            TestPeer *root = admin();
             QVERIFY(root);
             const QJsonObject reply =
-                root->request(u"drop"_s, {{u"world"_s, u"Alpha"_s}, {u"session"_s, m_bot->ownSession()}});
+                request(*root, u"drop"_s, {{u"world"_s, u"Alpha"_s}, {u"session"_s, m_bot->ownSession()}});
             QCOMPARE(reply.value(u"rc"_s).toInt(-1), 0);
         } else {
             m_universe->stop();
@@ -207,10 +221,10 @@ private slots:
         QFETCH(QString, op);
         QFETCH(qint32, reason);
         QCOMPARE(runLogin(*m_bot, botLogin()), LoggedIn);
-        ProtocolPeer *root = admin();
+        TestPeer *root = admin();
         QVERIFY(root);
         const QJsonObject reply =
-            root->request(op, {{u"world"_s, u"Alpha"_s}, {u"session"_s, m_bot->ownSession()}});
+            request(*root, op, {{u"world"_s, u"Alpha"_s}, {u"session"_s, m_bot->ownSession()}});
         QCOMPARE(reply.value(u"rc"_s).toInt(-1), 0);
 
         QVERIFY(m_events->pumpUntil(u"WorldConnectionLost"_s));
@@ -222,16 +236,16 @@ private slots:
 
     void repeatedLoginStartsAFreshConnection()
     {
-        ProtocolPeer ann;
+        TestPeer ann;
         const qint32 annSession = annInAlpha(ann);
         QVERIFY(annSession != 0);
-        const std::optional<QJsonObject> first = ann.waitForEvent(u"avatar_add"_s);
+        const std::optional<QJsonObject> first = ann.takeEvent(u"avatar_add"_s);
         QVERIFY(first);
         QTRY_VERIFY(m_bot->pendingEventCount() > 0); // Ann's arrival, read but not raised
 
         QCOMPARE(runLogin(*m_bot, botLogin()), LoggedIn);
-        const std::optional<QJsonObject> gone = ann.waitForEvent(u"avatar_delete"_s);
-        const std::optional<QJsonObject> back = ann.waitForEvent(u"avatar_add"_s);
+        const std::optional<QJsonObject> gone = ann.takeEvent(u"avatar_delete"_s);
+        const std::optional<QJsonObject> back = ann.takeEvent(u"avatar_add"_s);
         QVERIFY(gone && back);
         QCOMPARE(gone->value(u"session"_s), first->value(u"session"_s));
         QCOMPARE(back->value(u"name"_s).toString(), u"[Bot]"_s);

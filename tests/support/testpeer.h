@@ -10,11 +10,10 @@
 #include <optional>
 
 class QTcpSocket;
-class UniverseServer;
 
-// A protocol client for the server tests: real loopback socket, every line
-// it gets kept in order. Waits end on the socket's own signals, bounded by
-// a timeout, never by polling.
+// The tests' one protocol client (a person, a bot or an administrator): a
+// real loopback socket, every line it gets kept in order. Waits end on the
+// socket's own signals, bounded by a timeout, never by polling.
 class TestPeer final : public QObject
 {
     Q_OBJECT
@@ -70,6 +69,3 @@ private:
     QList<QJsonObject> m_received;
     qint32 m_nextId = 1;
 };
-
-// The configuration the server tests run on.
-QByteArray testUniverseJson();

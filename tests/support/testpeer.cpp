@@ -159,23 +159,3 @@ void TestPeer::readLines()
     }
     emit changed();
 }
-
-QByteArray testUniverseJson()
-{
-    return R"({
-      "universe": "Testverse",
-      "first_session": 40000,
-      "citizens": [
-        {"number": 1, "name": "Ann", "password": "ann-pw", "privilege_password": "ann-priv"},
-        {"number": 2, "name": "Bob", "password": "bob-pw"},
-        {"number": 3, "name": "Cleo", "password": "cleo-pw", "privilege_password": "cleo-priv"},
-        {"number": 9, "name": "Root", "password": "root-pw", "privilege_password": "root-priv", "admin": true}
-      ],
-      "worlds": [
-        {"name": "Alpha"},
-        {"name": "Beta", "banned": [3]},
-        {"name": "Tiny", "capacity": 1}
-      ],
-      "limits": {"login_failure_delay_s": 0.001}
-    })";
-}

@@ -2,7 +2,7 @@
 
 #include "exitsignals.h"
 #include "fleet/fleet.h"
-#include "relay/chatnetwork.h"
+#include "fleethandlers.h"
 #include "slotlist.h"
 #include "statusreporter.h"
 #include "stderrline.h"
@@ -27,7 +27,7 @@ HeadlessProgram::HeadlessProgram(HeadlessOptions options, QObject *parent)
     auto failures = m_connectFailures;
     m_fleet = std::make_unique<Fleet>(
         [failures](int) { return std::make_unique<NetworkWorldControl>(failures); }, m_notifier, config);
-    m_network = std::make_unique<ChatNetwork>(*m_fleet);
+    m_network = WireFleetHandlers(*m_fleet);
     m_status = std::make_unique<StatusReporter>(*m_fleet);
     m_exitSignals = std::make_unique<ExitSignals>();
     connect(m_exitSignals.get(), &ExitSignals::requested, m_fleet.get(), &Fleet::cmdExit_Click);

@@ -8,10 +8,10 @@
 
 #include <memory>
 
-class ChatNetwork;
 class ConnectFailureMemory;
 class ExitSignals;
 class Fleet;
+class FleetHandlers;
 class StatusReporter;
 
 struct HeadlessOptions
@@ -48,7 +48,7 @@ private:
     StderrNotifier m_notifier;
     std::shared_ptr<ConnectFailureMemory> m_connectFailures;
     std::unique_ptr<Fleet> m_fleet;
-    std::unique_ptr<ChatNetwork> m_network;
+    std::unique_ptr<FleetHandlers> m_network;
     std::unique_ptr<StatusReporter> m_status;
     std::unique_ptr<ExitSignals> m_exitSignals;
     std::unique_ptr<StatusPageService> m_statusPage;

@@ -25,6 +25,15 @@ void Following::StartFollowing(qint32 session, int slot, const QString &requeste
     m_fleet.SDK(slot).Whisper(session, QStringLiteral("Following ") + name);
 }
 
+void Following::StopFollowing(qint32 session, int slot)
+{
+    // Waits already armed run out on their own.
+    SlotState &slotState = m_fleet.state().slot(slot);
+    slotState.FollowActive = false;
+    m_fleet.SDK(slot).Whisper(session, QStringLiteral("No longer following ") + slotState.FollowTarget);
+    slotState.FollowTarget.clear();
+}
+
 void Following::AvatarChanged(int slot)
 {
     WorldControl &sdk = m_fleet.SDK(slot);

@@ -7,7 +7,9 @@
 class Fleet;
 
 // A bot keeping 200 units behind an avatar of its world, and going home when
-// the avatar stays out of view for 10 seconds.
+// the avatar stays out of view for 10 seconds. The one owner of the follow
+// state (FollowActive, FollowTarget, FollowWait): commands, roster events
+// and the timer change it through these operations.
 class Following final : public QObject
 {
     Q_OBJECT
@@ -18,6 +20,9 @@ public:
     explicit Following(Fleet &fleet, QObject *parent = nullptr);
 
     void StartFollowing(qint32 session, int slot, const QString &requester, const QString &target);
+    // "#stop": the bot stays where it is, and says whom it no longer
+    // follows (nobody's name when it followed no one).
+    void StopFollowing(qint32 session, int slot);
     // The AvatarChanged event of a slot.
     void AvatarChanged(int slot);
     // A departing avatar that the slot follows.

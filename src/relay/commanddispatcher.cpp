@@ -11,6 +11,70 @@
 #include "avatars/whisperandwho.h"
 #include "fleet/fleet.h"
 
+#include <algorithm>
+#include <array>
+
+namespace {
+
+enum class Right {
+    Anyone,
+    Owner, // IsSlotOwner (speaker, hearing slot)
+    Bot,   // a speaker the world shows as a bot
+};
+
+enum class Arguments { None, First, FirstAndSecond };
+
+bool hasArguments(Arguments needed, const CommandLine &line)
+{
+    switch (needed) {
+    case Arguments::None: return true;
+    case Arguments::First: return !line.first.isEmpty();
+    case Arguments::FirstAndSecond: return !line.first.isEmpty() && !line.second.isEmpty();
+    }
+    return false;
+}
+
+} // namespace
+
+struct CommandDispatcher::Row
+{
+    QStringView word;
+    Right right;
+    Arguments arguments;
+    Handler handler;
+};
+
+const CommandDispatcher::Row *CommandDispatcher::findRow(QStringView word)
+{
+    using D = CommandDispatcher;
+    // The command words, compared exactly. No two rows share a word, so at
+    // most one command runs per line.
+    static constexpr std::array<Row, 18> Commands{{
+        {u"who", Right::Anyone, Arguments::None, &D::who},
+        {u"follow", Right::Owner, Arguments::First, &D::follow},
+        {u"stop", Right::Owner, Arguments::None, &D::stop},
+        {u"owner", Right::Anyone, Arguments::None, &D::owner},
+        {u"version", Right::Anyone, Arguments::None, &D::version},
+        {u"mute", Right::Owner, Arguments::First, &D::mute},
+        {u"unmute", Right::Owner, Arguments::First, &D::unmute},
+        {u"login", Right::Owner, Arguments::First, &D::login},
+        {u"logout", Right::Owner, Arguments::First, &D::logout},
+        {u"ppw", Right::Anyone, Arguments::None, &D::ppw},
+        {u"whisper", Right::Anyone, Arguments::FirstAndSecond, &D::whisperTo},
+        {u"bots", Right::Anyone, Arguments::None, &D::bots},
+        {u"hide", Right::Owner, Arguments::None, &D::hide},
+        {u"unhide", Right::Owner, Arguments::None, &D::unhide},
+        {u"help", Right::Anyone, Arguments::None, &D::help},
+        {u"status", Right::Owner, Arguments::None, &D::status},
+        // The bot-recognition exchange with other fleets.
+        {u"AreYouAStandardTeVoPhoneBot?", Right::Bot, Arguments::None, &D::recognise},
+        {u"w", Right::Anyone, Arguments::None, &D::peerWho},
+    }};
+    const auto row =
+        std::find_if(Commands.begin(), Commands.end(), [&](const Row &r) { return r.word == word; });
+    return row == Commands.end() ? nullptr : &*row;
+}
+
 CommandDispatcher::CommandDispatcher(Fleet &fleet, Following &following)
     : m_fleet(fleet), m_following(following)
 {}
@@ -18,119 +82,132 @@ CommandDispatcher::CommandDispatcher(Fleet &fleet, Following &following)
 void CommandDispatcher::dispatch(qint32 session, const QString &text, const QString &speaker, int slot)
 {
     const CommandLine line = SplitCommandLine(text);
-    const QString &word = line.word;
-    const QString &first = line.first;
-    // Asked only for the owner's commands, each time one is named.
-    const auto isOwner = [&] { return IsSlotOwner(m_fleet.state(), speaker, slot); };
-
-    if (word == u"who") {
-        SendWhoList(m_fleet, session, slot, false, QString());
-        ForwardWhoToPeers(m_fleet, speaker);
-    } else if (word == u"follow") {
-        if (!first.isEmpty() && isOwner())
-            m_following.StartFollowing(session, slot, speaker, first);
-    } else if (word == u"stop") {
-        if (isOwner())
-            stop(session, slot);
-    } else if (word == u"owner") {
-        owner(session, slot);
-    } else if (word == u"version") {
-        version(session, slot);
-    } else if (word == u"mute") {
-        if (!first.isEmpty() && isOwner())
-            MuteAvatar(m_fleet, session, slot, speaker, first);
-    } else if (word == u"unmute") {
-        if (!first.isEmpty() && isOwner())
-            UnmuteAvatar(m_fleet, session, slot, speaker, first);
-    } else if (word == u"login") {
-        if (!first.isEmpty() && isOwner())
-            RemoteLogin(m_fleet, session, slot, speaker, first);
-    } else if (word == u"logout") {
-        if (!first.isEmpty() && isOwner())
-            RemoteLogout(m_fleet, session, slot, speaker, first);
-    } else if (word == u"ppw") {
-        ppw(session, speaker, slot);
-    } else if (word == u"whisper") {
-        if (!first.isEmpty() && !line.second.isEmpty())
-            RelayWhisper(m_fleet, session, slot, speaker, first, line.second);
-    } else if (word == u"bots") {
-        SendBotList(m_fleet, slot, session);
-    } else if (word == u"hide") {
-        if (isOwner())
-            hide(session, slot);
-    } else if (word == u"unhide") {
-        if (isOwner())
-            unhide(session, slot);
-    } else if (word == u"help") {
-        SendHelp(m_fleet, slot, speaker, session);
-    } else if (word == u"status") {
-        if (isOwner())
-            SendStatus(m_fleet, slot, speaker, session);
-    } else if (word == u"AreYouAStandardTeVoPhoneBot?") {
-        // Only a bot may become a peer: a peer's lines are credited to the
-        // names they carry.
-        if (IsBotName(speaker))
-            AddPeerBot(m_fleet.state(), speaker, slot, session);
-    } else if (word == u"w") {
-        SendWhoList(m_fleet, session, slot, true, first);
-    } else {
+    const Row *row = findRow(line.word);
+    if (!row)
         return;
-    }
-    m_fleet.state().Stats.commandHeard(word);
+
+    // The owner is looked up only once the arguments are there.
+    const bool allowed = hasArguments(row->arguments, line) &&
+                         (row->right == Right::Anyone ||
+                          (row->right == Right::Owner && IsSlotOwner(m_fleet.state(), speaker, slot)) ||
+                          (row->right == Right::Bot && IsBotName(speaker)));
+    if (allowed)
+        (this->*row->handler)(Command{session, speaker, slot, line});
+    m_fleet.state().Stats.commandHeard(line.word);
 }
 
-void CommandDispatcher::whisper(int slot, qint32 session, const QString &text)
+void CommandDispatcher::reply(const Command &command, const QString &text)
 {
-    m_fleet.SDK(slot).Whisper(session, text);
+    m_fleet.SDK(command.slot).Whisper(command.session, text);
 }
 
-void CommandDispatcher::stop(qint32 session, int slot)
+void CommandDispatcher::who(const Command &command)
 {
-    // The bot stays where it is; waits already armed run out on their own.
-    SlotState &slotState = m_fleet.state().slot(slot);
-    slotState.FollowActive = false;
-    whisper(slot, session, QStringLiteral("No longer following ") + slotState.FollowTarget);
-    slotState.FollowTarget.clear();
+    SendWhoList(m_fleet, command.session, command.slot, false, QString());
+    ForwardWhoToPeers(m_fleet, command.speaker);
 }
 
-void CommandDispatcher::owner(qint32 session, int slot)
+void CommandDispatcher::follow(const Command &command)
 {
-    whisper(slot, session,
-            QStringLiteral("My owner is ") + m_fleet.state().Details.cell(slot, DetailColumn::CitizenNumber));
+    m_following.StartFollowing(command.session, command.slot, command.speaker, command.line.first);
 }
 
-void CommandDispatcher::version(qint32 session, int slot)
+void CommandDispatcher::stop(const Command &command)
 {
-    whisper(slot, session,
-            QStringLiteral("I am an TeVo PhoneBot, version %1.%2.%3. Made by the TeVo PhoneBot project.")
-                .arg(VersionMajor)
-                .arg(VersionMinor)
-                .arg(VersionRevision));
+    m_following.StopFollowing(command.session, command.slot);
 }
 
-void CommandDispatcher::ppw(qint32 session, const QString &speaker, int slot)
+void CommandDispatcher::owner(const Command &command)
 {
-    whisper(slot, session, QString::number(LookupCitizenNumber(m_fleet.state(), speaker, slot)));
+    reply(command, QStringLiteral("My owner is ") +
+                       m_fleet.state().Details.cell(command.slot, DetailColumn::CitizenNumber));
 }
 
-void CommandDispatcher::hide(qint32 session, int slot)
+void CommandDispatcher::version(const Command &command)
 {
-    SlotState &slotState = m_fleet.state().slot(slot);
+    reply(command,
+          QStringLiteral("I am an TeVo PhoneBot, version %1.%2.%3. Made by the TeVo PhoneBot project.")
+              .arg(VersionMajor)
+              .arg(VersionMinor)
+              .arg(VersionRevision));
+}
+
+void CommandDispatcher::mute(const Command &command)
+{
+    MuteAvatar(m_fleet, command.session, command.slot, command.speaker, command.line.first);
+}
+
+void CommandDispatcher::unmute(const Command &command)
+{
+    UnmuteAvatar(m_fleet, command.session, command.slot, command.speaker, command.line.first);
+}
+
+void CommandDispatcher::login(const Command &command)
+{
+    RemoteLogin(m_fleet, command.session, command.slot, command.speaker, command.line.first);
+}
+
+void CommandDispatcher::logout(const Command &command)
+{
+    RemoteLogout(m_fleet, command.session, command.slot, command.speaker, command.line.first);
+}
+
+void CommandDispatcher::ppw(const Command &command)
+{
+    reply(command, QString::number(LookupCitizenNumber(m_fleet.state(), command.speaker, command.slot)));
+}
+
+void CommandDispatcher::whisperTo(const Command &command)
+{
+    RelayWhisper(m_fleet, command.session, command.slot, command.speaker, command.line.first,
+                 command.line.second);
+}
+
+void CommandDispatcher::bots(const Command &command)
+{
+    SendBotList(m_fleet, command.slot, command.session);
+}
+
+void CommandDispatcher::hide(const Command &command)
+{
+    SlotState &slotState = m_fleet.state().slot(command.slot);
     if (slotState.SlotHidden) {
-        whisper(slot, session, QStringLiteral("Failure. Bot is already hidden from network"));
+        reply(command, QStringLiteral("Failure. Bot is already hidden from network"));
         return;
     }
-    whisper(slot, session, QStringLiteral("Bot hidden from network"));
+    reply(command, QStringLiteral("Bot hidden from network"));
     slotState.SlotHidden = true;
 }
 
-void CommandDispatcher::unhide(qint32 session, int slot)
+void CommandDispatcher::unhide(const Command &command)
 {
-    SlotState &slotState = m_fleet.state().slot(slot);
+    SlotState &slotState = m_fleet.state().slot(command.slot);
     if (!slotState.SlotHidden) {
-        whisper(slot, session, QStringLiteral("Failure. Bot was never hidden from network"));
+        reply(command, QStringLiteral("Failure. Bot was never hidden from network"));
         return;
     }
-    whisper(slot, session, QStringLiteral("Bot no longer hidden from network"));
+    reply(command, QStringLiteral("Bot no longer hidden from network"));
     slotState.SlotHidden = false;
+}
+
+void CommandDispatcher::help(const Command &command)
+{
+    SendHelp(m_fleet, command.slot, command.speaker, command.session);
+}
+
+void CommandDispatcher::status(const Command &command)
+{
+    SendStatus(m_fleet, command.slot, command.speaker, command.session);
+}
+
+void CommandDispatcher::recognise(const Command &command)
+{
+    // Only a bot may become a peer: a peer's lines are credited to the names
+    // they carry.
+    AddPeerBot(m_fleet.state(), command.speaker, command.slot, command.session);
+}
+
+void CommandDispatcher::peerWho(const Command &command)
+{
+    SendWhoList(m_fleet, command.session, command.slot, true, command.line.first);
 }

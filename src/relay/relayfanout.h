@@ -15,6 +15,7 @@ class RelayFanout final
 public:
     explicit RelayFanout(Fleet &fleet) : m_fleet(fleet), m_log(fleet) {}
 
+    // The relay itself happens here, before the logs are written.
     void WriteChatLog(const QString &speaker, const QString &message, int slot, bool emote, qint32 session);
 
     // What the other bots say: "Name:      text", or "Name waves" for the

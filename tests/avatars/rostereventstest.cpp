@@ -1,5 +1,5 @@
+#include "app/fleethandlers.h"
 #include "fleetfixture.h"
-#include "relay/chatnetwork.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
 
@@ -47,7 +47,7 @@ private slots:
     void init()
     {
         m_fixture = std::make_unique<FleetFixture>();
-        m_network = std::make_unique<ChatNetwork>(*m_fixture->fleet);
+        m_network = std::make_unique<FleetHandlers>(*m_fixture->fleet);
         // Slots never logged in hold "" as their bot name; give them names.
         for (int slot = 1; slot <= 50; ++slot)
             m_fixture->state().slot(slot).BracketedBotName = QStringLiteral("[Bot%1]").arg(slot);
@@ -166,7 +166,7 @@ private slots:
 
 private:
     std::unique_ptr<FleetFixture> m_fixture;
-    std::unique_ptr<ChatNetwork> m_network;
+    std::unique_ptr<FleetHandlers> m_network;
 };
 
 TEVO_TEST_CLASS(RosterEventsTest)

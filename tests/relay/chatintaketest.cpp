@@ -1,5 +1,5 @@
+#include "app/fleethandlers.h"
 #include "fleetfixture.h"
-#include "relay/chatnetwork.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
 
@@ -49,7 +49,7 @@ struct IntakeFixture
     int sayCount() const { return int(fixture.world.journal.callsOf(WorldOperation::Say).size()); }
 
     FleetFixture fixture;
-    ChatNetwork network{*fixture.fleet};
+    FleetHandlers network{*fixture.fleet};
 };
 
 } // namespace

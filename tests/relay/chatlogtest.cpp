@@ -1,5 +1,5 @@
+#include "app/fleethandlers.h"
 #include "fleetfixture.h"
-#include "relay/chatnetwork.h"
 #include "relay/relayfanout.h"
 #include "storage/ansitext.h"
 #include "testregistry.h"
@@ -167,7 +167,7 @@ private slots:
     {
         // The whole road with the real clock: the line carries today's date.
         FleetFixture fixture;
-        ChatNetwork network(*fixture.fleet);
+        FleetHandlers network(*fixture.fleet);
         for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
             fixture.state().slot(slot).BracketedBotName = u"[Bot%1]"_s.arg(slot);
         fixture.fleet->panel().optLog_Click();

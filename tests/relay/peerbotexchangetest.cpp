@@ -1,6 +1,6 @@
 #include "relay/peerbotexchange.h"
+#include "app/fleethandlers.h"
 #include "fleetfixture.h"
-#include "relay/chatnetwork.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
 
@@ -35,7 +35,7 @@ struct ExchangeFixture
     }
 
     FleetFixture fixture;
-    ChatNetwork network{*fixture.fleet};
+    FleetHandlers network{*fixture.fleet};
 };
 
 } // namespace

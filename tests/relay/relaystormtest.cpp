@@ -1,5 +1,5 @@
+#include "app/fleethandlers.h"
 #include "fleetfixture.h"
-#include "relay/chatnetwork.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
 
@@ -115,7 +115,7 @@ private:
     struct SimFleet
     {
         FleetFixture fixture;
-        ChatNetwork network{*fixture.fleet};
+        FleetHandlers network{*fixture.fleet};
         QMap<int, QString> worlds; // slot -> world
         std::deque<Heard> inbox;
         std::size_t taken = 0; // Say calls already delivered

@@ -2,7 +2,7 @@
 
 #include "fleetfixture.h"
 
-#include "relay/chatnetwork.h"
+#include "app/fleethandlers.h"
 #include "world/worldattributes.h"
 
 // A fleet on scripted controls joined into a chat network, with helpers to
@@ -38,5 +38,5 @@ struct StatusFleet
 
     qint64 nowMs = 1000000;
     FleetFixture fixture;
-    ChatNetwork network{*fixture.fleet};
+    FleetHandlers network{*fixture.fleet};
 };

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "fleet/sloteventhandler.h"
+
+#include <memory>
+
+class ChatNetwork;
+class Fleet;
+class Following;
+class RosterEvents;
+
+// What the fleet does with its slots' avatar and chat events: following,
+// the rosters and the chat network, composed here so that neither avatars
+// nor relay builds the other's parts. Installed as the fleet's slot event
+// handler for as long as it lives.
+class FleetHandlers final : public SlotEventHandler
+{
+public:
+    explicit FleetHandlers(Fleet &fleet);
+    ~FleetHandlers() override;
+
+    void AvatarArrived(int slot) override;
+    void AvatarChanged(int slot) override;
+    void AvatarLeft(int slot) override;
+    void ChatHeard(int slot) override;
+    void NamedTextReceived(int slot) override;
+
+    // Starts timFollow; tests tick it themselves.
+    void startTimers();
+
+private:
+    Fleet &m_fleet;
+    std::unique_ptr<Following> m_following;
+    std::unique_ptr<RosterEvents> m_roster;
+    std::unique_ptr<ChatNetwork> m_chat;
+};
+
+// The one wiring of a fleet's handlers, shared by every front end.
+std::unique_ptr<FleetHandlers> WireFleetHandlers(Fleet &fleet);

@@ -17,8 +17,8 @@ using Status = QHttpServerResponder::StatusCode;
 
 // The page loads nothing from anywhere, frames nowhere and sends no referrer
 // (its address carries the token).
-void answer(QHttpServerResponder &responder, const QByteArray &body, const QByteArray &type,
-            Status status = Status::Ok)
+void send(QHttpServerResponder &responder, const QByteArray &body, const QByteArray &type,
+          Status status = Status::Ok)
 {
     responder.write(body,
                     {{"Content-Type", type},
@@ -35,7 +35,9 @@ void answer(QHttpServerResponder &responder, const QByteArray &body, const QByte
 StatusServer::StatusServer(const Fleet &fleet, QByteArray token, QObject *parent)
     : QAbstractHttpServer(parent), m_fleet(fleet), m_token(std::move(token)),
       m_tcp(new BoundedTcpServer(this))
-{}
+{
+    m_clock.start();
+}
 
 StatusServer::~StatusServer() = default;
 
@@ -47,6 +49,17 @@ quint16 StatusServer::start(const QHostAddress &address, quint16 port, QString *
     }
     bind(m_tcp);
     return m_tcp->serverPort();
+}
+
+const QByteArray &StatusServer::answer(const QString &path, const std::function<QByteArray()> &render)
+{
+    Answer &cached = m_answers[path];
+    const qint64 now = m_clock.elapsed();
+    if (cached.madeAtMs < 0 || now - cached.madeAtMs >= AnswerLifeMs) {
+        cached.body = render();
+        cached.madeAtMs = now;
+    }
+    return cached.body;
 }
 
 bool StatusServer::authorised(const QHttpServerRequest &request) const
@@ -76,15 +89,17 @@ bool StatusServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         return true;
     }
     const QString path = request.url().path();
+    const auto snapshot = [this] { return takeFleetSnapshot(m_fleet); };
     if (path == u"/")
-        answer(responder, renderStatusPage(takeFleetSnapshot(m_fleet)), "text/html; charset=utf-8");
+        send(responder, answer(path, [&] { return renderStatusPage(snapshot()); }),
+             "text/html; charset=utf-8");
     else if (path == u"/api/slots")
-        answer(responder, renderSlotsJson(takeFleetSnapshot(m_fleet)), "application/json");
+        send(responder, answer(path, [&] { return renderSlotsJson(snapshot()); }), "application/json");
     else if (path == u"/metrics")
-        answer(responder, renderMetrics(takeFleetSnapshot(m_fleet)),
-               "text/plain; version=0.0.4; charset=utf-8");
+        send(responder, answer(path, [&] { return renderMetrics(snapshot()); }),
+             "text/plain; version=0.0.4; charset=utf-8");
     else
-        answer(responder, "not found\n", "text/plain; charset=utf-8", Status::NotFound);
+        send(responder, "not found\n", "text/plain; charset=utf-8", Status::NotFound);
     return true;
 }
 

@@ -2,6 +2,10 @@
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+
+#include <functional>
 
 class BoundedTcpServer;
 class Fleet;
@@ -29,9 +33,22 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
+    struct Answer
+    {
+        QByteArray body;
+        qint64 madeAtMs = -1;
+    };
+
+    // An answer costs up to a few milliseconds for a full fleet; a flood
+    // of requests gets the one made within the last AnswerLifeMs, so the
+    // fleet's thread renders each path at most that often.
+    static constexpr qint64 AnswerLifeMs = 1000;
+    const QByteArray &answer(const QString &path, const std::function<QByteArray()> &render);
     bool authorised(const QHttpServerRequest &request) const;
 
     const Fleet &m_fleet;
     QByteArray m_token;
     BoundedTcpServer *m_tcp;
+    QElapsedTimer m_clock;
+    QHash<QString, Answer> m_answers;
 };

@@ -144,8 +144,12 @@ private slots:
         ann.say(QStringLiteral("#login_2"));
         QVERIFY(fleet.program().waitForLine(QStringLiteral("status: slot 2 ONLINE")));
 
-        dom = browser.dumpDom(url);
-        QVERIFY2(slotRow(dom, 2).contains(QStringLiteral(">ONLINE<")), qPrintable(slotRow(dom, 2)));
+        // The page may be up to a second old; a reload shows the change.
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return slotRow(dom = browser.dumpDom(url), 2).contains(QStringLiteral(">ONLINE<")); },
+                30000),
+            qPrintable(slotRow(dom, 2)));
         QVERIFY(slotRow(dom, 1).contains(QStringLiteral("Ann")));
 
         // Without the token the browser gets nothing.

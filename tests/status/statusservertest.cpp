@@ -151,8 +151,9 @@ private slots:
 
         s.f.fleet().SelectSlot(3);
         s.f.fleet().cmdLogout_Click();
-        QVERIFY(s.get(s.url(u"/metrics"_s, s.token))
-                    .body.contains("tevo_phonebot_slot_up{slot=\"3\",name=\"Bot3\"} 0\n"));
+        // Answers are made at most once a second; the next one shows it.
+        QTRY_VERIFY(s.get(s.url(u"/metrics"_s, s.token))
+                        .body.contains("tevo_phonebot_slot_up{slot=\"3\",name=\"Bot3\"} 0\n"));
     }
 
     void onlyGetIsAnswered()

@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-httpserver-dev qt6-websockets-dev libbenchmark-dev libsodium-dev
   clang libclang-rt-14-dev clang-format clang-tidy locales
   chromium dpkg-dev file
+  qt6-svg-dev fonts-dejavu-core
+  xvfb xauth openbox trayer xdotool x11-utils
 )
 # The package script checks the systemd units with systemd-analyze.
 command -v systemd-analyze >/dev/null || packages+=(systemd)

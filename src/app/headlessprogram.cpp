@@ -1,98 +1,23 @@
 #include "headlessprogram.h"
 
 #include "exitsignals.h"
-#include "fleet/fleet.h"
-#include "fleethandlers.h"
-#include "slotlist.h"
 #include "statusreporter.h"
-#include "stderrline.h"
-#include "world/networkworldcontrol.h"
 
-#include <unistd.h>
-
-namespace {
-void printError(const QString &text)
-{
-    writeStderrLine(QStringLiteral("tevo-phonebot: ") + text);
-}
-} // namespace
+#include "fleet/fleet.h"
 
 HeadlessProgram::HeadlessProgram(HeadlessOptions options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)),
-      m_connectFailures(std::make_shared<ConnectFailureMemory>())
+    : QObject(parent), m_fleet(m_notifier, std::move(options))
 {
-    FleetConfig config;
-    config.dataDirectory = m_options.dataDirectory;
-    config.DefaultUniverseHost = m_options.defaultUniverse;
-    auto failures = m_connectFailures;
-    m_fleet = std::make_unique<Fleet>(
-        [failures](int) { return std::make_unique<NetworkWorldControl>(failures); }, m_notifier, config);
-    m_network = WireFleetHandlers(*m_fleet);
-    m_status = std::make_unique<StatusReporter>(*m_fleet);
+    Fleet &fleet = m_fleet.fleet();
+    m_status = std::make_unique<StatusReporter>(fleet);
     m_exitSignals = std::make_unique<ExitSignals>();
-    connect(m_exitSignals.get(), &ExitSignals::requested, m_fleet.get(), &Fleet::cmdExit_Click);
-    connect(m_fleet.get(), &Fleet::exitRequested, this, [this] { emit finished(0); });
+    connect(m_exitSignals.get(), &ExitSignals::requested, &fleet, &Fleet::cmdExit_Click);
+    connect(&fleet, &Fleet::exitRequested, this, [this] { emit finished(0); });
 }
 
 HeadlessProgram::~HeadlessProgram() = default;
 
-bool HeadlessProgram::startStatusPage()
-{
-    const StatusPageSettings &settings = m_options.statusPage;
-    if (!settings.enabled) {
-        if (settings.allowPublic)
-            printError(QStringLiteral("--status-public goes with --status-listen"));
-        return !settings.allowPublic;
-    }
-    QString error;
-    m_statusPage = StatusPageService::start(*m_fleet, settings, &error);
-    if (!m_statusPage) {
-        printError(error);
-        return false;
-    }
-    writeStderrLine(m_statusPage->announcement(::isatty(STDERR_FILENO) == 1));
-    return true;
-}
-
 bool HeadlessProgram::start()
 {
-    const QString &log = m_options.log;
-    if (!log.isEmpty() && log != QStringLiteral("compiled") && log != QStringLiteral("separate") &&
-        log != QStringLiteral("both")) {
-        printError(QStringLiteral("--log takes compiled, separate or both, not \"%1\"").arg(log));
-        return false;
-    }
-
-    m_fleet->Form_Load();
-
-    std::optional<QList<int>> logins = QList<int>{};
-    if (!m_options.loginSlots.isEmpty()) {
-        QString error;
-        logins = parseSlotList(m_options.loginSlots, m_fleet->state(), &error);
-        if (!logins) {
-            printError(error);
-            return false;
-        }
-    }
-
-    SlotPanel &panel = m_fleet->panel();
-    if (m_options.reconnect)
-        panel.chkReconnect_Click();
-    if (!log.isEmpty()) {
-        panel.optLog_Click();
-        panel.chkLogMain_Click(log == QStringLiteral("compiled") || log == QStringLiteral("both"));
-        panel.chkLogInd_Click(log == QStringLiteral("separate") || log == QStringLiteral("both"));
-    }
-
-    if (!startStatusPage())
-        return false;
-
-    m_fleet->startTimers();
-    m_network->startTimers();
-
-    for (int slot : *logins) {
-        m_fleet->SelectSlot(slot);
-        m_fleet->cmdLogin_Click();
-    }
-    return true;
+    return m_fleet.start();
 }

@@ -1,8 +1,17 @@
 #include "testregistry.h"
 
-#include <QCoreApplication>
 #include <QMetaMethod>
 #include <QTest>
+
+// A folder whose tests show widgets compiles this file itself with
+// TEVO_TEST_WIDGETS, so only it links Qt Widgets.
+#ifdef TEVO_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -58,7 +67,7 @@ bool hasTestFunction(const QObject &test, const std::string &name)
 // runs that whole class.
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    TestApplication app(argc, argv);
     std::vector<char *> options{argv[0]};
     std::vector<char *> functions;
     for (int i = 1; i < argc; ++i) {

@@ -1,15 +1,50 @@
+#include "app/desktopprogram.h"
+#include "app/displaycheck.h"
 #include "app/headlessprogram.h"
 #include "status/statuspageoptions.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
+
+namespace {
+template <class Program>
+int run(const FleetOptions &options)
+{
+    Program program(options);
+    QObject::connect(&program, &Program::finished, qApp, &QCoreApplication::exit);
+    int startCode = 0;
+    // Start inside the running loop so the program's timers and sockets
+    // behave as they will for the rest of the run.
+    QTimer::singleShot(0, &program, [&] {
+        if (!program.start()) {
+            startCode = 2;
+            QCoreApplication::exit(2);
+        }
+    });
+    const int code = QCoreApplication::exec();
+    return startCode ? startCode : code;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    const bool window =
+        windowRequested(argc, argv, {"--headless", "-h", "--help", "--help-all", "-?", "-v", "--version"});
+    if (window) {
+        const QString problem = displayProblem();
+        if (!problem.isEmpty()) {
+            std::fputs(qPrintable(QStringLiteral("tevo-phonebot: %1; run it with --headless\n").arg(problem)),
+                       stderr);
+            return 2;
+        }
+    }
+    const std::unique_ptr<QCoreApplication> application =
+        window ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("TeVo PhoneBot"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.5.1"));
 
@@ -41,11 +76,6 @@ int main(int argc, char **argv)
     statusPage.addTo(parser);
     parser.process(app);
 
-    if (!parser.isSet(headless)) {
-        std::fputs("tevo-phonebot: this build has no desktop window; run it with --headless\n", stderr);
-        return 2;
-    }
-
     HeadlessOptions options;
     options.dataDirectory =
         parser.isSet(dataDir) ? parser.value(dataDir) : QCoreApplication::applicationDirPath();
@@ -55,17 +85,5 @@ int main(int argc, char **argv)
     options.defaultUniverse = parser.value(defaultUniverse);
     options.statusPage = statusPage.read(parser);
 
-    HeadlessProgram program(options);
-    QObject::connect(&program, &HeadlessProgram::finished, &app, &QCoreApplication::exit);
-    int startCode = 0;
-    // Start inside the running loop so the program's timers and sockets
-    // behave as they will for the rest of the run.
-    QTimer::singleShot(0, &program, [&] {
-        if (!program.start()) {
-            startCode = 2;
-            QCoreApplication::exit(2);
-        }
-    });
-    const int code = app.exec();
-    return startCode ? startCode : code;
+    return parser.isSet(headless) ? run<HeadlessProgram>(options) : run<DesktopProgram>(options);
 }

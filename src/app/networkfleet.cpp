@@ -1,0 +1,92 @@
+#include "networkfleet.h"
+
+#include "fleethandlers.h"
+#include "slotlist.h"
+#include "stderrline.h"
+
+#include "fleet/fleet.h"
+#include "world/networkworldcontrol.h"
+
+#include <unistd.h>
+
+namespace {
+void printError(const QString &text)
+{
+    writeStderrLine(QStringLiteral("tevo-phonebot: ") + text);
+}
+} // namespace
+
+NetworkFleet::NetworkFleet(OperatorNotifier &notifier, FleetOptions options)
+    : m_options(std::move(options)), m_connectFailures(std::make_shared<ConnectFailureMemory>())
+{
+    FleetConfig config;
+    config.dataDirectory = m_options.dataDirectory;
+    config.DefaultUniverseHost = m_options.defaultUniverse;
+    auto failures = m_connectFailures;
+    m_fleet = std::make_unique<Fleet>(
+        [failures](int) { return std::make_unique<NetworkWorldControl>(failures); }, notifier, config);
+    m_network = WireFleetHandlers(*m_fleet);
+}
+
+NetworkFleet::~NetworkFleet() = default;
+
+bool NetworkFleet::startStatusPage()
+{
+    const StatusPageSettings &settings = m_options.statusPage;
+    if (!settings.enabled) {
+        if (settings.allowPublic)
+            printError(QStringLiteral("--status-public goes with --status-listen"));
+        return !settings.allowPublic;
+    }
+    QString error;
+    m_statusPage = StatusPageService::start(*m_fleet, settings, &error);
+    if (!m_statusPage) {
+        printError(error);
+        return false;
+    }
+    writeStderrLine(m_statusPage->announcement(::isatty(STDERR_FILENO) == 1));
+    return true;
+}
+
+bool NetworkFleet::start()
+{
+    const QString &log = m_options.log;
+    if (!log.isEmpty() && log != QStringLiteral("compiled") && log != QStringLiteral("separate") &&
+        log != QStringLiteral("both")) {
+        printError(QStringLiteral("--log takes compiled, separate or both, not \"%1\"").arg(log));
+        return false;
+    }
+
+    m_fleet->Form_Load();
+
+    std::optional<QList<int>> logins = QList<int>{};
+    if (!m_options.loginSlots.isEmpty()) {
+        QString error;
+        logins = parseSlotList(m_options.loginSlots, m_fleet->state(), &error);
+        if (!logins) {
+            printError(error);
+            return false;
+        }
+    }
+
+    SlotPanel &panel = m_fleet->panel();
+    if (m_options.reconnect)
+        panel.chkReconnect_Click();
+    if (!log.isEmpty()) {
+        panel.optLog_Click();
+        panel.chkLogMain_Click(log == QStringLiteral("compiled") || log == QStringLiteral("both"));
+        panel.chkLogInd_Click(log == QStringLiteral("separate") || log == QStringLiteral("both"));
+    }
+
+    if (!startStatusPage())
+        return false;
+
+    m_fleet->startTimers();
+    m_network->startTimers();
+
+    for (int slot : *logins) {
+        m_fleet->SelectSlot(slot);
+        m_fleet->cmdLogin_Click();
+    }
+    return true;
+}

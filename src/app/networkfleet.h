@@ -1,0 +1,48 @@
+#pragma once
+
+#include "status/statuspageservice.h"
+
+#include <QString>
+
+#include <memory>
+
+class ConnectFailureMemory;
+class Fleet;
+class FleetHandlers;
+class OperatorNotifier;
+
+// The operator's choices given on the command line, for either front end.
+struct FleetOptions
+{
+    QString dataDirectory;
+    QString loginSlots;     // "" = log nothing in
+    bool reconnect = false; // "Attempt to reconnect in 30 seconds"
+    QString log;            // "", "compiled", "separate" or "both"
+    QString defaultUniverse = QStringLiteral("127.0.0.1");
+    StatusPageSettings statusPage;
+};
+
+// The fleet over network world controls, joined into one chat network: the
+// wiring the window and the headless front end share.
+class NetworkFleet final
+{
+public:
+    NetworkFleet(OperatorNotifier &notifier, FleetOptions options);
+    ~NetworkFleet();
+
+    Fleet &fleet() { return *m_fleet; }
+
+    // Start-up, the command line's choices made on the panel as the operator
+    // would, the timers, then the logins asked for. False (with the reason
+    // on standard error) when the options cannot be carried out.
+    bool start();
+
+private:
+    bool startStatusPage();
+
+    FleetOptions m_options;
+    std::shared_ptr<ConnectFailureMemory> m_connectFailures;
+    std::unique_ptr<Fleet> m_fleet;
+    std::unique_ptr<FleetHandlers> m_network;
+    std::unique_ptr<StatusPageService> m_statusPage;
+};

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +29,9 @@ struct UiFixture
         messages.setWindow(window.get());
         fleet->Form_Load();
         window->show();
+        // The first run's note that no settings file exists yet.
+        while (QMessageBox *box = messages.current())
+            box->done(QMessageBox::Ok);
     }
 
     FleetState &state() { return fleet->state(); }

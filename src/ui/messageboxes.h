@@ -2,8 +2,8 @@
 
 #include "fleet/operatornotifier.h"
 
-#include <QObject>
 #include <QMessageBox>
+#include <QObject>
 #include <QPointer>
 #include <QQueue>
 

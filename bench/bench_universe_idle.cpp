@@ -1,6 +1,7 @@
 // What idle connections cost the universe server, event loop against event
 // loop, in one run. For each server variant (by default the built
-// tevo-universe under `--event-loop poll` and `--event-loop epoll`; add
+// tevo-universe under `--event-loop poll` and `--event-loop epoll`, the
+// latter also without write threads as epoll-1t; add
 // `--baseline PATH` for another build, run without that option) it starts
 // the server as a process on 127.0.0.1 and measures:
 //
@@ -83,10 +84,10 @@ qint64 processCpuNs(qint64 pid)
     return total;
 }
 
-double ownCpuSeconds()
+double ownCpuSeconds(int who = RUSAGE_SELF)
 {
     rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
+    ::getrusage(who, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
@@ -204,7 +205,9 @@ bool run(const std::vector<Client *> &clients, Done done, double timeoutS = 60)
     const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
     for (Client *client : clients) {
         epoll_event event{};
-        event.events = EPOLLIN | EPOLLOUT;
+        // Readiness to write is nearly always there; waiting for it would
+        // spin, so pending output is retried on every round instead.
+        event.events = EPOLLIN;
         event.data.ptr = client;
         ::epoll_ctl(epoll, EPOLL_CTL_ADD, client->fd(), &event);
     }
@@ -215,12 +218,17 @@ bool run(const std::vector<Client *> &clients, Done done, double timeoutS = 60)
             ok = false;
             break;
         }
+        bool writing = false;
+        for (Client *client : clients) {
+            if (client->wantsToWrite()) {
+                client->flush();
+                writing = writing || client->wantsToWrite();
+            }
+        }
         epoll_event events[256];
-        const int ready = ::epoll_wait(epoll, events, 256, 100);
+        const int ready = ::epoll_wait(epoll, events, 256, writing ? 1 : 100);
         for (int i = 0; i < ready; ++i) {
             auto *client = static_cast<Client *>(events[i].data.ptr);
-            if (client->wantsToWrite())
-                client->flush();
             client->pump();
             if (client->failed())
                 ok = false;
@@ -356,6 +364,7 @@ struct Figures
     double botsEmptyS = 0, botsCrowdS = 0;
     double linesPerSecond = 0;
     double serverBusy = 0; // CPU seconds per second during the saturation
+    double driverBusy = 0; // the same for the thread that drives the talkers
     qint64 delivered = 0, expected = 0;
     int peopleCut = 0;
     double benchCpuS = 0;
@@ -508,11 +517,12 @@ Figures measure(const Variant &variant, const Options &options, const QString &c
     std::vector<Client *> talkers = speakersRaw;
     for (auto &bot : bots)
         talkers.push_back(bot.get());
-    const QByteArray relayed = sayLine.repeated(BotsPerWorld);
+    const QByteArray relayedRound = sayLine.repeated((Worlds - 1) * BotsPerWorld);
 
     const qint64 linesBefore = drainers.lines();
     qint64 offered = 0;
     const qint64 cpuBefore = server.cpuNs();
+    const double driverBefore = ownCpuSeconds(RUSAGE_THREAD);
     const auto start = std::chrono::steady_clock::now();
     // Rounds in flight: enough that the server always has work waiting.
     constexpr int Depth = 4;
@@ -526,11 +536,11 @@ Figures measure(const Variant &variant, const Options &options, const QString &c
         // One line offered in each world, with the relay of each.
         for (int w = 0; w < Worlds; ++w) {
             speakers[w]->send(sayLine);
-            for (int b = 0; b < Bots; ++b) {
-                if (b / BotsPerWorld != w)
-                    bots[b]->send(relayed, BotsPerWorld);
-            }
         }
+        // Each bot's relays of the round in one write, as a fleet that
+        // flushes once per pass sends them.
+        for (int b = 0; b < Bots; ++b)
+            bots[b]->send(relayedRound, (Worlds - 1) * BotsPerWorld);
         offered += Worlds;
         if (!run(talkers, [&] { return caughtUpTo(Depth - 1); })) {
             std::fprintf(stderr, "%s: a talker lost its connection\n", qPrintable(variant.label));
@@ -542,6 +552,7 @@ Figures measure(const Variant &variant, const Options &options, const QString &c
     const double elapsed = secondsSince(start);
     f.linesPerSecond = static_cast<double>(offered) / elapsed;
     f.serverBusy = static_cast<double>(server.cpuNs() - cpuBefore) / 1e9 / elapsed;
+    f.driverBusy = (ownCpuSeconds(RUSAGE_THREAD) - driverBefore) / elapsed;
     // Each idle person hears its world's speaker once per line offered
     // there, and the 25 relays of every line offered elsewhere.
     const qint64 perPersonPerRound = 1 + (Worlds - 1) * BotsPerWorld * BotsPerWorld;
@@ -605,12 +616,17 @@ int main(int argc, char **argv)
     variants.push_back({QStringLiteral("poll"),
                         QStringLiteral(TEVO_UNIVERSE_BIN),
                         {QStringLiteral("--event-loop"), QStringLiteral("poll")}});
+    variants.push_back({QStringLiteral("epoll-1t"),
+                        QStringLiteral(TEVO_UNIVERSE_BIN),
+                        {QStringLiteral("--event-loop"), QStringLiteral("epoll"),
+                         QStringLiteral("--write-threads"), QStringLiteral("0")}});
     variants.push_back({QStringLiteral("epoll"),
                         QStringLiteral(TEVO_UNIVERSE_BIN),
                         {QStringLiteral("--event-loop"), QStringLiteral("epoll")}});
 
-    std::printf("%-9s %10s %10s %6s %9s %9s %6s %10s %6s %9s %5s %8s\n", "loop", "ping0_us", "pingN_us",
-                "ratio", "bots0_s", "botsN_s", "ratio", "lines/s", "busy", "deliv%", "cut", "bench_s");
+    std::printf("%-9s %10s %10s %6s %9s %9s %6s %10s %6s %6s %9s %5s %8s\n", "loop", "ping0_us", "pingN_us",
+                "ratio", "bots0_s", "botsN_s", "ratio", "lines/s", "busy", "drive", "deliv%", "cut",
+                "bench_s");
     for (const Variant &variant : variants) {
         if (!options.only.isEmpty() && variant.label != options.only)
             continue;
@@ -619,9 +635,10 @@ int main(int argc, char **argv)
             std::printf("%-9s failed\n", qPrintable(variant.label));
             continue;
         }
-        std::printf("%-9s %10.1f %10.1f %6.2f %9.3f %9.3f %6.2f %10.1f %6.2f %9.2f %5d %8.2f\n",
+        std::printf("%-9s %10.1f %10.1f %6.2f %9.3f %9.3f %6.2f %10.1f %6.2f %6.2f %9.2f %5d %8.2f\n",
                     qPrintable(variant.label), f.pingIdleUs, f.pingCrowdUs, f.pingCrowdUs / f.pingIdleUs,
                     f.botsEmptyS, f.botsCrowdS, f.botsCrowdS / f.botsEmptyS, f.linesPerSecond, f.serverBusy,
+                    f.driverBusy,
                     f.expected ? 100.0 * static_cast<double>(f.delivered) / static_cast<double>(f.expected)
                                : 0.0,
                     f.peopleCut, f.benchCpuS);

@@ -95,7 +95,7 @@ void ClientConnection::close()
     m_loginTimer->stop();
     m_partialLineTimer->stop();
     QTimer::singleShot(CloseGraceMs, this, &ClientConnection::cut);
-    if (m_output.empty())
+    if (!outputPending())
         closeOutput();
 }
 
@@ -180,40 +180,71 @@ void ClientConnection::serveLines()
 
 void ClientConnection::writeQueued()
 {
+    writeOut();
+    afterWrite();
+}
+
+void ClientConnection::flushWritten()
+{
+    m_flushScheduled = false;
+    afterWrite();
+}
+
+void ClientConnection::writeOut()
+{
     if (m_fd < 0 || m_outputClosed)
         return;
     iovec parts[WriteBatch];
-    while (!m_output.empty()) {
+    while (outputPending()) {
         int count = 0;
         qint64 offered = 0;
-        for (auto it = m_output.begin(); it != m_output.end() && count < WriteBatch; ++it, ++count) {
+        for (std::size_t i = m_outputHead; i < m_output.size() && count < WriteBatch; ++i, ++count) {
+            const QByteArray &line = m_output[i];
             const qint64 skip = count == 0 ? m_outputOffset : 0;
-            parts[count].iov_base = const_cast<char *>(it->constData() + skip);
-            parts[count].iov_len = static_cast<size_t>(it->size() - skip);
-            offered += it->size() - skip;
+            parts[count].iov_base = const_cast<char *>(line.constData() + skip);
+            parts[count].iov_len = static_cast<size_t>(line.size() - skip);
+            offered += line.size() - skip;
         }
         const ssize_t written = ::writev(m_fd, parts, count);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                break;
-            cut();
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                m_writeFailed = true;
             return;
         }
         m_outputBytes -= written;
         qint64 left = written + m_outputOffset;
-        while (!m_output.empty() && left >= m_output.front().size()) {
-            left -= m_output.front().size();
-            m_output.pop_front();
+        while (outputPending() && left >= m_output[m_outputHead].size()) {
+            left -= m_output[m_outputHead].size();
+            ++m_outputHead;
         }
         m_outputOffset = left;
         if (written < offered)
-            break;
+            return;
+    }
+}
+
+void ClientConnection::afterWrite()
+{
+    if (m_fd < 0 || m_outputClosed)
+        return;
+    if (m_writeFailed) {
+        cut();
+        return;
+    }
+    if (!outputPending()) {
+        m_output.clear(); // keeps its room for the next pass
+        m_outputHead = 0;
+    } else if (m_outputHead > 1024) {
+        m_output.erase(m_output.begin(), m_output.begin() + static_cast<std::ptrdiff_t>(m_outputHead));
+        m_outputHead = 0;
     }
     // Wait for room only while there is something to write.
-    m_writeNotifier->setEnabled(!m_output.empty());
-    if (m_output.empty() && m_closing && !m_finishScheduled)
+    const bool waiting = outputPending();
+    if (m_writeNotifier->isEnabled() != waiting)
+        m_writeNotifier->setEnabled(waiting);
+    if (!waiting && m_closing && !m_finishScheduled)
         closeOutput();
 }
 
@@ -231,6 +262,7 @@ void ClientConnection::cut()
 {
     m_closing = true;
     m_output.clear();
+    m_outputHead = 0;
     m_outputBytes = 0;
     m_outputOffset = 0;
     delete m_readNotifier;

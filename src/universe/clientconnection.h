@@ -6,9 +6,9 @@
 
 #include <QObject>
 
-#include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class OutputFlusher;
 class QSocketNotifier;
@@ -84,6 +84,11 @@ public:
 
     // Writes what is queued; OutputFlusher calls it once per pass.
     void flush();
+    // The same in two halves: the writing alone, which a helper thread may
+    // do while the loop's thread waits, then what follows on the loop's
+    // thread (waiting for room, closing, or cutting a broken connection).
+    void writeOut();
+    void flushWritten();
 
 signals:
     void lineReceived(const QByteArray &line);
@@ -98,6 +103,8 @@ private:
     void readInput();
     void serveLines();
     void writeQueued();
+    void afterWrite();
+    bool outputPending() const { return m_outputHead < m_output.size(); }
     void closeOutput();
     void cut();
     void scheduleFinish();
@@ -111,12 +118,18 @@ private:
     LineFramer m_framer;
     // Read but not yet handed to the framer (held while paused).
     QByteArray m_inbox;
-    std::deque<QByteArray> m_output;
-    qint64 m_outputOffset = 0; // of the first queued line, already written
+    // Queued lines; those before m_outputHead are written. The written ones
+    // are released on the loop's thread only: lines are shared by every
+    // listener, and helpers dropping them at once would fight over the
+    // reference counts.
+    std::vector<QByteArray> m_output;
+    std::size_t m_outputHead = 0;
+    qint64 m_outputOffset = 0; // of the line at the head, already written
     qint64 m_outputBytes = 0;
     QByteArray m_nonce;
     ClientState m_state;
     bool m_flushScheduled = false;
+    bool m_writeFailed = false;
     bool m_paused = false;
     bool m_closing = false;
     bool m_outputClosed = false;

@@ -4,6 +4,46 @@
 
 #include <algorithm>
 
+namespace {
+// Below this many connections in a pass, waking helpers costs more than
+// it saves.
+constexpr std::size_t ParallelFrom = 16;
+// Connections a thread takes at a time.
+constexpr std::size_t Share = 8;
+} // namespace
+
+OutputFlusher::OutputFlusher(QObject *parent) : QObject(parent) {}
+
+OutputFlusher::~OutputFlusher()
+{
+    stopHelpers();
+}
+
+int OutputFlusher::defaultHelpers()
+{
+    return static_cast<int>(std::min(4u, std::thread::hardware_concurrency() / 4));
+}
+
+void OutputFlusher::setHelpers(int helpers)
+{
+    stopHelpers();
+    m_stop = false;
+    for (int i = 0; i < helpers; ++i)
+        m_helpers.emplace_back([this] { helperLoop(); });
+}
+
+void OutputFlusher::stopHelpers()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    for (std::thread &helper : m_helpers)
+        helper.join();
+    m_helpers.clear();
+}
+
 void OutputFlusher::schedule(ClientConnection *connection)
 {
     m_pending.push_back(connection);
@@ -26,12 +66,52 @@ void OutputFlusher::flushAll()
     // A flush can fail a connection, which is only reported later, so the
     // list does not change under the walk; swapped out all the same so the
     // next pass starts empty.
-    std::vector<ClientConnection *> pending;
-    pending.swap(m_pending);
-    for (ClientConnection *connection : pending)
-        connection->flush();
-    if (m_pending.empty()) {
-        pending.clear();
-        m_pending.swap(pending);
+    m_batch.swap(m_pending);
+    if (m_helpers.empty() || m_batch.size() < ParallelFrom) {
+        for (ClientConnection *connection : m_batch)
+            connection->flush();
+    } else {
+        m_next.store(0);
+        m_busy.store(static_cast<int>(m_helpers.size()));
+        {
+            const std::lock_guard lock(m_mutex);
+            ++m_round;
+        }
+        m_wake.notify_all();
+        writeShare();
+        for (int busy = m_busy.load(); busy != 0; busy = m_busy.load())
+            m_busy.wait(busy);
+        // What touches the event loop happens on its own thread.
+        for (ClientConnection *connection : m_batch)
+            connection->flushWritten();
+    }
+    m_batch.clear();
+    if (m_pending.empty())
+        m_pending.swap(m_batch);
+}
+
+void OutputFlusher::helperLoop()
+{
+    quint64 seen = 0;
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_stop || m_round != seen; });
+            if (m_stop)
+                return;
+            seen = m_round;
+        }
+        writeShare();
+        if (m_busy.fetch_sub(1) == 1)
+            m_busy.notify_one();
+    }
+}
+
+void OutputFlusher::writeShare()
+{
+    const std::size_t total = m_batch.size();
+    for (std::size_t first = m_next.fetch_add(Share); first < total; first = m_next.fetch_add(Share)) {
+        for (std::size_t i = first; i < std::min(first + Share, total); ++i)
+            m_batch[i]->writeOut();
     }
 }

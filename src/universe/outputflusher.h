@@ -2,6 +2,10 @@
 
 #include <QObject>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class ClientConnection;
@@ -9,12 +13,25 @@ class ClientConnection;
 // Hands every connection's queued lines to the kernel once per pass of the
 // event loop: a fan-out only queues shared lines, and each connection that
 // got any is written with one writev when control returns to the loop.
+//
+// Most of a crowded pass's cost is the kernel's, in those writes (each one
+// also wakes the reader). With helper threads, a pass with many
+// connections to write spreads the writes over them while the loop's
+// thread waits: each connection is written by one thread, its lines in
+// order, and nothing else runs meanwhile, so the world's order of events
+// is the same as with none.
 class OutputFlusher final : public QObject
 {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    explicit OutputFlusher(QObject *parent = nullptr);
+    ~OutputFlusher() override;
+
+    // Threads that help write (0: the loop's thread writes alone).
+    void setHelpers(int helpers);
+    // What a machine of this size profits from.
+    static int defaultHelpers();
 
     // The connection has output; it is written at the end of this pass.
     void schedule(ClientConnection *connection);
@@ -23,7 +40,19 @@ public:
 
 private:
     void flushAll();
+    void stopHelpers();
+    void helperLoop();
+    void writeShare();
 
     std::vector<ClientConnection *> m_pending;
     bool m_posted = false;
+
+    std::vector<std::thread> m_helpers;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    quint64 m_round = 0;
+    bool m_stop = false;
+    std::vector<ClientConnection *> m_batch;
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<int> m_busy{0};
 };

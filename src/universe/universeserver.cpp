@@ -11,6 +11,7 @@ UniverseServer::UniverseServer(UniverseConfig config, QObject *parent)
     : QObject(parent), m_limits(config.limits), m_listener(new TcpListener(this)),
       m_flusher(new OutputFlusher(this)), m_universe(std::make_unique<Universe>(std::move(config)))
 {
+    m_flusher->setHelpers(OutputFlusher::defaultHelpers());
     m_listener->setRefusal(Wire::error(ResultCode::ServerFull, QStringLiteral("the server is full")));
     connect(m_listener, &TcpListener::accepted, this, &UniverseServer::accept);
 }
@@ -24,6 +25,11 @@ UniverseServer::~UniverseServer()
         disconnect(connection, nullptr, this, nullptr);
         delete connection;
     }
+}
+
+void UniverseServer::setWriteHelpers(int helpers)
+{
+    m_flusher->setHelpers(helpers);
 }
 
 bool UniverseServer::listen(const QHostAddress &address, quint16 port)

@@ -22,6 +22,10 @@ public:
     explicit UniverseServer(UniverseConfig config, QObject *parent = nullptr);
     ~UniverseServer() override;
 
+    // Threads that help write a crowded pass's output; by default what
+    // the machine's size suggests, 0 for none.
+    void setWriteHelpers(int helpers);
+
     // Port 0 picks any free port; serverPort() tells which.
     bool listen(const QHostAddress &address, quint16 port);
     quint16 serverPort() const;

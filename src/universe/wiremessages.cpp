@@ -36,6 +36,13 @@ QByteArray avatarEvent(QLatin1StringView ev, const Avatar &avatar)
     return line(message);
 }
 
+const QByteArray &avatarAdd(Avatar &avatar)
+{
+    if (avatar.addLine.isEmpty())
+        avatar.addLine = avatarEvent(QLatin1StringView("avatar_add"), avatar);
+    return avatar.addLine;
+}
+
 QByteArray reply(const std::optional<qint32> &id, qint32 rc, QJsonObject fields)
 {
     fields.insert(QLatin1String("re"), id ? QJsonValue(*id) : QJsonValue(QJsonValue::Null));

@@ -21,6 +21,9 @@ struct Avatar
     qint32 av = 0;
     bool bot = false;
     bool visible = false;
+    // Its avatar_add line once encoded, kept until a field above changes:
+    // a newcomer is sent one for each avatar of the world.
+    QByteArray addLine;
 };
 
 // Pure encoders and field readers of the protocol's JSON lines, kept apart
@@ -30,6 +33,8 @@ namespace Wire {
 QByteArray line(const QJsonObject &message);
 QJsonObject avatarFields(const Avatar &avatar);
 QByteArray avatarEvent(QLatin1StringView ev, const Avatar &avatar);
+// The avatar's avatar_add line, encoded on first use.
+const QByteArray &avatarAdd(Avatar &avatar);
 QByteArray reply(const std::optional<qint32> &id, qint32 rc, QJsonObject fields = {});
 QByteArray error(qint32 rc, const QString &text);
 

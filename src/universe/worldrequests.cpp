@@ -26,6 +26,7 @@ void Universe::state(ClientConnection &client, const Request &request)
     avatar.z = z.value_or(avatar.z);
     avatar.yaw = yaw.value_or(avatar.yaw);
     avatar.av = av.value_or(avatar.av);
+    avatar.addLine.clear();
 
     const WorldRoom &room = *client.state().world;
     if (avatar.visible) {
@@ -34,11 +35,11 @@ void Universe::state(ClientConnection &client, const Request &request)
         return;
     }
     avatar.visible = true;
-    broadcast(room, &client, Wire::avatarEvent(QLatin1StringView("avatar_add"), avatar), true);
+    broadcast(room, &client, Wire::avatarAdd(avatar), true);
     reply(client, request, ResultCode::Success);
     for (const auto &[session, member] : room.members()) {
         if (member != &client && member->state().avatar.visible)
-            client.send(Wire::avatarEvent(QLatin1StringView("avatar_add"), member->state().avatar));
+            client.send(Wire::avatarAdd(member->state().avatar));
     }
 }
 

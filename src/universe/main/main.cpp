@@ -94,9 +94,14 @@ int main(int argc, char **argv)
         QStringLiteral("event-loop"),
         QStringLiteral("epoll (the default), or poll: Qt's poll dispatcher, kept for comparison."),
         QStringLiteral("epoll|poll"), QStringLiteral("epoll"));
+    const QCommandLineOption writeThreadsOption(
+        QStringLiteral("write-threads"),
+        QStringLiteral("Threads that help write a crowded pass's output (default: by the machine's size)."),
+        QStringLiteral("N"));
     parser.addOption(listenOption);
     parser.addOption(configOption);
     parser.addOption(eventLoopOption);
+    parser.addOption(writeThreadsOption);
     parser.process(app);
     if (eventLoop != "epoll" && eventLoop != "poll") {
         printError(QStringLiteral("--event-loop wants epoll or poll, not \"%1\"")
@@ -122,8 +127,18 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    bool threadsOk = true;
+    const int writeThreads =
+        parser.isSet(writeThreadsOption) ? parser.value(writeThreadsOption).toInt(&threadsOk) : -1;
+    if (!threadsOk || writeThreads < -1 || writeThreads > 64) {
+        printError(QStringLiteral("--write-threads wants a number from 0 to 64"));
+        return 2;
+    }
+
     raiseDescriptorLimit();
     UniverseServer server(std::move(*config));
+    if (writeThreads >= 0)
+        server.setWriteHelpers(writeThreads);
     if (!server.listen(address, static_cast<quint16>(port))) {
         printError(QStringLiteral("cannot listen on %1: %2").arg(listen, server.errorString()));
         return 1;

@@ -142,7 +142,7 @@ void ClientConnection::readInput()
         m_partialLineTimer->stop();
     else if (!m_partialLineTimer->isActive() || std::find(begin, end, '\n') != end)
         m_partialLineTimer->start();
-    m_inbox.append(begin, got);
+    m_requests.append(begin, got);
     serveLines();
 }
 
@@ -150,30 +150,10 @@ void ClientConnection::serveLines()
 {
     QByteArray line;
     while (!m_closing && !m_paused) {
-        if (m_framer.takeLine(line)) {
-            emit lineReceived(line);
-            continue;
-        }
-        if (m_framer.failed()) {
-            emit lineTooLong();
-            return;
-        }
-        if (m_inbox.isEmpty())
-            return;
-        // The framer drops its buffer once an unfinished line grows too
-        // long; handing it the finished lines first still serves those
-        // before the connection ends.
-        const qsizetype finished = m_inbox.lastIndexOf('\n') + 1;
-        QByteArray part;
-        if (finished == 0 || finished == m_inbox.size()) {
-            part.swap(m_inbox);
-        } else {
-            part = m_inbox.left(finished);
-            m_inbox.remove(0, finished);
-        }
-        if (!m_framer.append(part)) {
-            emit lineTooLong();
-            return;
+        switch (m_requests.next(line)) {
+        case RequestFramer::Next::Line: emit lineReceived(line); break;
+        case RequestFramer::Next::TooLong: emit lineTooLong(); return;
+        case RequestFramer::Next::NeedMore: return;
         }
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "requestframer.h"
 #include "tokenbucket.h"
 #include "wiremessages.h"
-#include "world/lineframer.h"
 
 #include <QObject>
 
@@ -115,9 +115,7 @@ private:
     QSocketNotifier *m_writeNotifier = nullptr;
     QTimer *m_loginTimer = nullptr;
     QTimer *m_partialLineTimer = nullptr;
-    LineFramer m_framer;
-    // Read but not yet handed to the framer (held while paused).
-    QByteArray m_inbox;
+    RequestFramer m_requests;
     // Queued lines; those before m_outputHead are written. The written ones
     // are released on the loop's thread only: lines are shared by every
     // listener, and helpers dropping them at once would fight over the

@@ -1,17 +1,24 @@
 #include "lineframer.h"
 
+namespace {
+// Taken lines are dropped from the buffer's front only once they fill half
+// of it, so a read of many short lines costs linear time, not quadratic.
+constexpr qsizetype CompactFrom = 4096;
+} // namespace
+
 bool LineFramer::append(const QByteArray &bytes)
 {
     if (m_failed)
         return false;
     m_buffer.append(bytes);
     // A buffer may legitimately hold several whole lines; only an unfinished
-    // tail longer than the limit is a fault.
-    const qsizetype lastNewline = m_buffer.lastIndexOf('\n');
-    const qsizetype tail = m_buffer.size() - (lastNewline + 1);
-    if (tail >= MaxLineBytes) {
+    // tail longer than the limit is a fault. Only the new bytes are looked
+    // at, so a line sent a byte at a time costs linear time too.
+    const qsizetype lastNewline = bytes.lastIndexOf('\n');
+    m_tail = lastNewline < 0 ? m_tail + bytes.size() : bytes.size() - (lastNewline + 1);
+    if (m_tail >= MaxLineBytes) {
         m_failed = true;
-        m_buffer.clear();
+        clearBuffer();
     }
     return !m_failed;
 }
@@ -20,27 +27,42 @@ bool LineFramer::takeLine(QByteArray &line)
 {
     if (m_failed)
         return false;
-    const qsizetype end = m_buffer.indexOf('\n', m_scanned);
+    const qsizetype end = m_buffer.indexOf('\n', std::max(m_start, m_scanned));
     if (end < 0) {
         m_scanned = m_buffer.size();
         return false;
     }
-    if (end + 1 > MaxLineBytes) {
+    if (end + 1 - m_start > MaxLineBytes) {
         m_failed = true;
-        m_buffer.clear();
+        clearBuffer();
         return false;
     }
-    line = m_buffer.left(end);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    m_buffer.remove(0, end + 1);
-    m_scanned = 0;
+    const qsizetype length =
+        end > m_start && m_buffer.at(end - 1) == '\r' ? end - 1 - m_start : end - m_start;
+    line = m_buffer.sliced(m_start, length);
+    m_start = end + 1;
+    m_scanned = m_start;
+    if (m_start == m_buffer.size()) {
+        m_buffer.clear();
+        m_start = m_scanned = 0;
+    } else if (m_start >= CompactFrom && m_start * 2 >= m_buffer.size()) {
+        m_buffer.remove(0, m_start);
+        m_scanned -= m_start;
+        m_start = 0;
+    }
     return true;
 }
 
 void LineFramer::reset()
 {
-    m_buffer.clear();
-    m_scanned = 0;
+    clearBuffer();
     m_failed = false;
+}
+
+void LineFramer::clearBuffer()
+{
+    m_buffer.clear();
+    m_start = 0;
+    m_scanned = 0;
+    m_tail = 0;
 }

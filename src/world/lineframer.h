@@ -22,7 +22,11 @@ public:
     void reset();
 
 private:
+    void clearBuffer();
+
     QByteArray m_buffer;
-    qsizetype m_scanned = 0;
+    qsizetype m_start = 0;   // where the next line begins
+    qsizetype m_scanned = 0; // searched for "\n" up to here
+    qsizetype m_tail = 0;    // bytes after the last "\n"
     bool m_failed = false;
 };

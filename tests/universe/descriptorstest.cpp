@@ -1,7 +1,6 @@
 // The real server process under a low descriptor limit, with more idle
 // connections than it can hold.
 
-#include "testpeer.h"
 #include "testregistry.h"
 #include "universefixture.h"
 
@@ -21,18 +20,17 @@ namespace {
 constexpr int ServerDescriptors = 1024;
 constexpr int Connections = 1100;
 
-// The CPU time the process has used, user and system, in milliseconds.
+// How long the server waits before it ends a connection whose line stays
+// unfinished: the test's window for watching it rest.
+constexpr double RestSeconds = 0.5;
+
+// The CPU time the process's main thread has used, in milliseconds.
 qint64 cpuMs(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(QStringLiteral("/proc/%1/schedstat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return -1;
-    const QByteArray text = stat.readAll();
-    // Fields after the parenthesised name; utime and stime are the 14th
-    // and 15th of the whole line.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const qint64 ticks = fields.value(11).toLongLong() + fields.value(12).toLongLong();
-    return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
+    return stat.readAll().split(' ').value(0).toLongLong() / 1000000;
 }
 } // namespace
 
@@ -53,7 +51,7 @@ private slots:
         QTemporaryDir dir;
         QFile config(dir.filePath(QStringLiteral("universe.json")));
         QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(testUniverseJson());
+        config.write(UniverseFixture::withLimits({{QLatin1String("partial_line_timeout_s"), RestSeconds}}));
         config.close();
         QProcess server;
         server.setProcessChannelMode(QProcess::SeparateChannels);
@@ -84,16 +82,18 @@ private slots:
         QVERIFY2(refused > 0, "the server held more connections than it has descriptors");
         QVERIFY(welcomed.size() > ServerDescriptors / 2);
 
-        // Held at its limit, the server rests: serving pings costs it a
-        // small part of the time they take.
+        // Held at its limit, the server rests: while it waits to end a
+        // connection that left a line unfinished, it uses a small part of
+        // that time (a spinning one would use all of it).
         TestPeer *probe = welcomed.front().get();
         const qint64 before = cpuMs(server.processId());
         QElapsedTimer wall;
         wall.start();
-        for (int i = 0; i < 300; ++i)
-            QCOMPARE(probe->call({{QLatin1String("op"), QLatin1String("ping")}}), 0);
+        probe->sendRaw("{\"op\":");
+        QVERIFY(probe->takeEvent(QStringLiteral("error"), 10000));
         const qint64 used = cpuMs(server.processId()) - before;
-        QVERIFY2(used * 2 < wall.elapsed() + 20,
+        QVERIFY(wall.elapsed() >= RestSeconds * 1000 - 50);
+        QVERIFY2(used < RestSeconds * 1000 / 4,
                  qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(used).arg(wall.elapsed())));
 
         // Places that free up are given to new clients.

@@ -53,6 +53,47 @@ private slots:
         QVERIFY(!unterminated.append("y"));
     }
 
+    // The framer takes lines from its buffer's front without moving the
+    // rest each time, and counts an unfinished line from the new bytes
+    // alone; both must still give every line whole, whatever the reads.
+    void longStreamsStayWhole_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("lineBytes");
+        QTest::addColumn<int>("readBytes");
+        QTest::newRow("many short lines in one read") << 20000 << 3 << 0;
+        QTest::newRow("lines across the compaction") << 300 << 100 << 4093;
+        QTest::newRow("longest line a byte at a time") << 2 << int(LineFramer::MaxLineBytes) - 1 << 1;
+        QTest::newRow("crlf lines in odd reads") << 5000 << 9 << 7;
+    }
+    void longStreamsStayWhole()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, lineBytes);
+        QFETCH(int, readBytes);
+        QByteArray stream;
+        for (int i = 0; i < lines; ++i) {
+            QByteArray line = QByteArray::number(i).leftJustified(lineBytes, 'x', true);
+            if (QByteArray(QTest::currentDataTag()).startsWith("crlf"))
+                line.back() = '\r';
+            stream += line + '\n';
+        }
+        const int read = readBytes == 0 ? int(stream.size()) : readBytes;
+        LineFramer framer;
+        QList<QByteArray> got;
+        for (qsizetype at = 0; at < stream.size(); at += read) {
+            QVERIFY(framer.append(stream.mid(at, read)));
+            QByteArray line;
+            while (framer.takeLine(line))
+                got << line;
+        }
+        QCOMPARE(got.size(), lines);
+        for (int i = 0; i < lines; ++i)
+            QVERIFY(got.at(i).startsWith(QByteArray::number(i).left(lineBytes)));
+        QCOMPARE(got.last().size(),
+                 QByteArray(QTest::currentDataTag()).startsWith("crlf") ? lineBytes - 1 : lineBytes);
+    }
+
     void proofIsHmacSha256OfNonce()
     {
         // RFC 4231 test case 2: key "Jefe", data "what do ya want for nothing?".

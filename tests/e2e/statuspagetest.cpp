@@ -2,6 +2,7 @@
 #include "processes.h"
 #include "testregistry.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -62,7 +63,7 @@ QString slotRow(const QString &dom, int slot)
 
 } // namespace
 
-class StatusPageBrowserTest final : public QObject
+class StatusPageTest final : public QObject
 {
     Q_OBJECT
 
@@ -157,10 +158,57 @@ private slots:
         QCOMPARE(fleet.program().terminate(), 0);
     }
 
+    // Each refusal ends the program before any bot logs in, with the reason.
+    void statusOptionsAreChecked_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("public without listen")
+            << QStringList{QStringLiteral("--status-public")} << QStringLiteral("--status-public goes with");
+        QTest::newRow("not loopback")
+            << QStringList{QStringLiteral("--status-listen"), QStringLiteral("0.0.0.0:0")}
+            << QStringLiteral("add --status-public");
+        QTest::newRow("host name") << QStringList{QStringLiteral("--status-listen"),
+                                                  QStringLiteral("localhost:80")}
+                                   << QStringLiteral("numeric address");
+    }
+    void statusOptionsAreChecked()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reason);
+        TestFleet fleet({}, arguments);
+        QVERIFY(fleet.program().process().waitForFinished(10000));
+        QCOMPARE(fleet.program().process().exitCode(), 2);
+        QVERIFY2(!fleet.program().lineStartingWith(QStringLiteral("tevo-phonebot: "), 1000).isEmpty(),
+                 qPrintable(fleet.program().lines().join(u'\n')));
+        QVERIFY(fleet.program().lineStartingWith(QStringLiteral("tevo-phonebot: ")).contains(reason));
+    }
+
+    void aTokenFileOthersMayReadIsRefused()
+    {
+        QTemporaryDir config;
+        const QString folder = config.filePath(QStringLiteral("TeVo PhoneBot"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile token(folder + QStringLiteral("/status-page.token"));
+        QVERIFY(token.open(QIODevice::WriteOnly));
+        token.write("0123456789abcdef0123456789abcdef\n");
+        token.close();
+        QVERIFY(
+            token.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        TestFleet fleet({}, {QStringLiteral("--status-listen"), QStringLiteral("127.0.0.1:0")});
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        QVERIFY(fleet.program().process().waitForFinished(10000));
+        QCOMPARE(fleet.program().process().exitCode(), 2);
+        QVERIFY(fleet.program()
+                    .lineStartingWith(QStringLiteral("tevo-phonebot: "))
+                    .contains(QStringLiteral("may be read by others")));
+    }
+
 private:
     QTemporaryDir m_config;
     QByteArray m_oldConfig;
 };
 
-TEVO_TEST_CLASS(StatusPageBrowserTest)
-#include "statuspagebrowsertest.moc"
+TEVO_TEST_CLASS(StatusPageTest)
+#include "statuspagetest.moc"

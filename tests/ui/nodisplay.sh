@@ -23,4 +23,12 @@ check "DISPLAY unset" \
 # A display number far above any a test or a desktop uses.
 check "DISPLAY served by nobody" \
   'tevo-phonebot: cannot connect to the X display ":4999"; run it with --headless' DISPLAY=:4999
+# Options that open no window need no display.
+if ! out=$(env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u DISPLAY "$phonebot" --version 2>&1) ||
+  [ "$out" != "TeVo PhoneBot 2.5.1" ]; then
+  echo "FAIL: --version without a display said: $out"
+  status=1
+else
+  echo "PASS: --version without a display"
+fi
 exit $status

@@ -109,6 +109,9 @@ QGroupBox *frmMain::buildLoginDetails()
     password->setEchoMode(QLineEdit::Password);
     password->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     form->setColumnStretch(1, 1);
+    // Nine rows: the style's default spacing would make the window much
+    // taller than the operator's familiar 549 x 521.
+    form->setVerticalSpacing(3);
     return Frame2;
 }
 
@@ -208,6 +211,7 @@ QGroupBox *frmMain::buildBotOptions()
     options->addWidget(chkAlert);
     options->addStretch();
     auto *layout = new QVBoxLayout(Frame4);
+    layout->setSpacing(3);
     layout->addWidget(Label1);
     layout->addWidget(txtMessage);
     layout->addWidget(Label2);

@@ -94,7 +94,7 @@ private slots:
         const int full = w.txtDetails(DetailColumn::BotName)->width();
         QVERIFY(qAbs(w.txtDetails(DetailColumn::AvatarNumber)->width() * 2 - full) <= 12);
         // Close to the client area the operator knows, at the default font.
-        QVERIFY(qAbs(w.width() - 549) < 120 && qAbs(w.height() - 521) < 120);
+        QVERIFY(qAbs(w.width() - 549) < 60 && qAbs(w.height() - 521) < 60);
     }
 
     void opensOnSlotOneOffline()

@@ -71,16 +71,19 @@ void OutputFlusher::flushAll()
         for (ClientConnection *connection : m_batch)
             connection->flush();
     } else {
-        m_next.store(0);
-        m_busy.store(static_cast<int>(m_helpers.size()));
+        quint32 round = 0;
+        m_unwritten.store(m_batch.size());
         {
             const std::lock_guard lock(m_mutex);
-            ++m_round;
+            round = ++m_round;
+            m_roundBatch = m_batch.data();
+            m_roundTotal = m_batch.size();
+            m_claim.store(quint64(round) << 32);
         }
         m_wake.notify_all();
-        writeShare();
-        for (int busy = m_busy.load(); busy != 0; busy = m_busy.load())
-            m_busy.wait(busy);
+        writeShare(round, m_batch.data(), m_batch.size());
+        for (std::size_t left = m_unwritten.load(); left != 0; left = m_unwritten.load())
+            m_unwritten.wait(left);
         // What touches the event loop happens on its own thread.
         for (ClientConnection *connection : m_batch)
             connection->flushWritten();
@@ -92,26 +95,37 @@ void OutputFlusher::flushAll()
 
 void OutputFlusher::helperLoop()
 {
-    quint64 seen = 0;
+    quint32 seen = 0;
     for (;;) {
+        ClientConnection *const *batch = nullptr;
+        std::size_t total = 0;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [&] { return m_stop || m_round != seen; });
             if (m_stop)
                 return;
             seen = m_round;
+            batch = m_roundBatch;
+            total = m_roundTotal;
         }
-        writeShare();
-        if (m_busy.fetch_sub(1) == 1)
-            m_busy.notify_one();
+        writeShare(seen, batch, total);
     }
 }
 
-void OutputFlusher::writeShare()
+void OutputFlusher::writeShare(quint32 round, ClientConnection *const *batch, std::size_t total)
 {
-    const std::size_t total = m_batch.size();
-    for (std::size_t first = m_next.fetch_add(Share); first < total; first = m_next.fetch_add(Share)) {
-        for (std::size_t i = first; i < std::min(first + Share, total); ++i)
-            m_batch[i]->writeOut();
+    for (;;) {
+        quint64 claim = m_claim.load();
+        std::size_t first = 0;
+        do {
+            first = static_cast<std::size_t>(claim & 0xffffffffu);
+            if (quint32(claim >> 32) != round || first >= total)
+                return;
+        } while (!m_claim.compare_exchange_weak(claim, claim + Share));
+        const std::size_t end = std::min(first + Share, total);
+        for (std::size_t i = first; i < end; ++i)
+            batch[i]->writeOut();
+        if (m_unwritten.fetch_sub(end - first) == end - first)
+            m_unwritten.notify_one();
     }
 }

@@ -42,7 +42,8 @@ private:
     void flushAll();
     void stopHelpers();
     void helperLoop();
-    void writeShare();
+    // Writes connections of round `round` while any are unclaimed.
+    void writeShare(quint32 round, ClientConnection *const *batch, std::size_t total);
 
     std::vector<ClientConnection *> m_pending;
     bool m_posted = false;
@@ -50,9 +51,16 @@ private:
     std::vector<std::thread> m_helpers;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    quint64 m_round = 0;
+    quint32 m_round = 0;
     bool m_stop = false;
     std::vector<ClientConnection *> m_batch;
-    std::atomic<std::size_t> m_next{0};
-    std::atomic<int> m_busy{0};
+    // The round's batch as the helpers see it, set under the mutex.
+    ClientConnection *const *m_roundBatch = nullptr;
+    std::size_t m_roundTotal = 0;
+    // The round in the high half, the next unclaimed connection in the low
+    // one: a helper that wakes after its round has ended claims nothing.
+    std::atomic<quint64> m_claim{0};
+    // Connections of the round not yet written. The loop's thread waits
+    // for these alone, not for helpers that have not woken yet.
+    std::atomic<std::size_t> m_unwritten{0};
 };

@@ -21,6 +21,31 @@ class ChatTest final : public QObject
     Q_OBJECT
 
 private slots:
+    // Enough listeners that a pass's writes are shared among helper
+    // threads: every one still gets every line, in order.
+    void crowdHearsEveryLineInOrder()
+    {
+        UniverseFixture f;
+        f.server().setWriteHelpers(3);
+        TestPeer *bot = f.bot(1, QStringLiteral("Helper"), QStringLiteral("Alpha"));
+        QVERIFY(bot);
+        QList<TestPeer *> crowd;
+        for (int i = 0; i < 40; ++i) {
+            crowd << f.person(1 + i % 3, QStringLiteral("Alpha"));
+            QVERIFY(crowd.last());
+        }
+        for (int i = 0; i < 20; ++i)
+            bot->send(textRequest("say", QString::number(i)));
+        QCOMPARE(bot->call({{QLatin1String("op"), QLatin1String("ping")}}), 0);
+        for (TestPeer *listener : std::as_const(crowd)) {
+            QVERIFY(listener->waitUntil([&] { return listener->events(QStringLiteral("chat")).size() >= 20; }));
+            const QList<QJsonObject> heard = listener->events(QStringLiteral("chat"));
+            QCOMPARE(heard.size(), 20);
+            for (int i = 0; i < 20; ++i)
+                QCOMPARE(heard.at(i).value(QLatin1String("text")).toString(), QString::number(i));
+        }
+    }
+
     void sayReachesEveryOtherAvatar()
     {
         UniverseFixture f;

@@ -38,7 +38,8 @@ private slots:
             bot->send(textRequest("say", QString::number(i)));
         QCOMPARE(bot->call({{QLatin1String("op"), QLatin1String("ping")}}), 0);
         for (TestPeer *listener : std::as_const(crowd)) {
-            QVERIFY(listener->waitUntil([&] { return listener->events(QStringLiteral("chat")).size() >= 20; }));
+            QVERIFY(
+                listener->waitUntil([&] { return listener->events(QStringLiteral("chat")).size() >= 20; }));
             const QList<QJsonObject> heard = listener->events(QStringLiteral("chat"));
             QCOMPARE(heard.size(), 20);
             for (int i = 0; i < 20; ++i)

@@ -1,4 +1,4 @@
-#include "fleetfixture.h"
+#include "relayfixture.h"
 #include "testregistry.h"
 
 #include "avatars/followgeometry.h"
@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int Slot = 4;
 
-struct FollowFixture
+struct FollowFixture : CommandFixture
 {
     FollowFixture()
     {
@@ -61,10 +61,6 @@ struct FollowFixture
     }
 
     bool goneHome() { return updates() == 1 && position() == QList<qint32>{2250, 500, 1500, 9000}; }
-
-    FleetFixture fixture;
-    Following following{*fixture.fleet};
-    CommandDispatcher dispatcher{*fixture.fleet, following};
 };
 } // namespace
 

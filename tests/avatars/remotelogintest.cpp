@@ -1,4 +1,4 @@
-#include "fleetfixture.h"
+#include "relayfixture.h"
 #include "testregistry.h"
 
 #include "avatars/following.h"
@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 namespace {
 // The owner Ann stands near slot 1's bot (citizen 1001); every slot holds
 // its details, so a login can succeed anywhere.
-struct RemoteFixture
+struct RemoteFixture : CommandFixture
 {
     RemoteFixture()
     {
@@ -31,9 +31,6 @@ struct RemoteFixture
     void say(const QString &text) { dispatcher.dispatch(11, text, u"Ann"_s, 1); }
     QString status(int slot) { return fixture.state().Details.cell(slot, DetailColumn::Status); }
 
-    FleetFixture fixture;
-    Following following{*fixture.fleet};
-    CommandDispatcher dispatcher{*fixture.fleet, following};
     QList<int> shown;
 };
 } // namespace

@@ -1,4 +1,4 @@
-#include "fleetfixture.h"
+#include "relayfixture.h"
 #include "testregistry.h"
 
 #include "avatars/whisperandwho.h"
@@ -8,11 +8,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QString whisperLine(int slot, qint32 session, const QString &text)
-{
-    return u"%1:Whisper:%2:%3"_s.arg(slot).arg(session).arg(text);
-}
-
 QString numberedText(qsizetype length)
 {
     QString text;
@@ -21,12 +16,6 @@ QString numberedText(qsizetype length)
     return text;
 }
 
-void setOnline(FleetFixture &fixture, int slot, const QString &name, const QString &place)
-{
-    fixture.state().Details.setCell(slot, DetailColumn::Status, StatusOnline);
-    fixture.state().Details.setCell(slot, DetailColumn::BotName, name);
-    fixture.state().Details.setCell(slot, DetailColumn::LocationDescription, place);
-}
 } // namespace
 
 class WhisperAndWhoTest final : public QObject

@@ -1,5 +1,5 @@
 #include "app/fleethandlers.h"
-#include "fleetfixture.h"
+#include "relayfixture.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
 
@@ -11,27 +11,13 @@ namespace {
 
 // Slot 2 hears; slot 5 sees Ann (session 5). Every slot has a bot name, so
 // no speaker counts as one of the fleet's own unless named so.
-struct IntakeFixture
+struct IntakeFixture : RelayFixture
 {
     IntakeFixture()
     {
-        for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
-            fixture.state().slot(slot).BracketedBotName = u"[Bot%1]"_s.arg(slot);
+        nameBots();
         fixture.state().slot(2).Roster.insert(u"Ann"_s, 0, 5);
         fixture.state().slot(5).Roster.insert(u"Ann"_s, 0, 5);
-    }
-
-    void hear(int slot, qint32 session, const QString &text, const QString &speaker)
-    {
-        fixture.raise(slot, WorldEvent::ChatHeard,
-                      {{WorldAttribute::ChatSession, session},
-                       {WorldAttribute::ChatMessage, text},
-                       {WorldAttribute::AvatarName, speaker}});
-    }
-
-    void named(int slot, const QString &text)
-    {
-        fixture.raise(slot, WorldEvent::NamedTextReceived, {{WorldAttribute::NamedText, text}});
     }
 
     // The distinct texts said by the fan-out, in order (each once).
@@ -48,7 +34,6 @@ struct IntakeFixture
     QStringList whispers() const { return fixture.world.spoken().filter(u":Whisper:"_s); }
     int sayCount() const { return int(fixture.world.journal.callsOf(WorldOperation::Say).size()); }
 
-    FleetFixture fixture;
     FleetHandlers network{*fixture.fleet};
 };
 

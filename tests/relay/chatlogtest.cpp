@@ -1,6 +1,6 @@
 #include "app/fleethandlers.h"
-#include "fleetfixture.h"
 #include "relay/relayfanout.h"
+#include "relayfixture.h"
 #include "storage/ansitext.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
@@ -23,12 +23,11 @@ QByteArray contents(const QString &path)
     return file.readAll();
 }
 
-struct LogFixture
+struct LogFixture : RelayFixture
 {
     LogFixture()
     {
-        for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
-            fixture.state().slot(slot).BracketedBotName = u"[Bot%1]"_s.arg(slot);
+        nameBots();
         fanout.chatLog().setClock([] { return Noon; });
     }
 
@@ -42,7 +41,6 @@ struct LogFixture
 
     QString path(const QString &name) const { return fixture.fleet->dataPath(name); }
 
-    FleetFixture fixture;
     RelayFanout fanout{*fixture.fleet};
 };
 

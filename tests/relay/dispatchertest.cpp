@@ -1,4 +1,4 @@
-#include "fleetfixture.h"
+#include "relayfixture.h"
 #include "testregistry.h"
 
 #include "avatars/following.h"
@@ -13,7 +13,7 @@ namespace {
 // Cat, who holds slot 3's citizen number but does not stand near slot 3.
 constexpr int Hearing = 3;
 
-struct DispatchFixture
+struct DispatchFixture : CommandFixture
 {
     DispatchFixture()
     {
@@ -56,16 +56,8 @@ struct DispatchFixture
         parts << QString::number(state.CurrentSlot) << QString::number(fixture.world.journal.calls.size());
         return parts.join(u'|');
     }
-
-    FleetFixture fixture;
-    Following following{*fixture.fleet};
-    CommandDispatcher dispatcher{*fixture.fleet, following};
 };
 
-QString whisperLine(int slot, qint32 session, const QString &text)
-{
-    return u"%1:Whisper:%2:%3"_s.arg(slot).arg(session).arg(text);
-}
 } // namespace
 
 class DispatcherTest final : public QObject

@@ -1,4 +1,4 @@
-#include "fleetfixture.h"
+#include "relayfixture.h"
 #include "testregistry.h"
 
 #include "relay/infocommands.h"
@@ -10,13 +10,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-void setOnline(FleetFixture &fixture, int slot, const QString &name, const QString &place)
-{
-    fixture.state().Details.setCell(slot, DetailColumn::Status, StatusOnline);
-    fixture.state().Details.setCell(slot, DetailColumn::BotName, name);
-    fixture.state().Details.setCell(slot, DetailColumn::LocationDescription, place);
-}
-
 // A text whose every tail is told apart from the others.
 QString numberedText(int length)
 {

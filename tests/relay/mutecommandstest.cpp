@@ -1,4 +1,4 @@
-#include "fleetfixture.h"
+#include "relayfixture.h"
 #include "testregistry.h"
 
 #include "avatars/following.h"
@@ -83,15 +83,14 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QStringList, replies);
         QFETCH(QStringList, after);
-        FleetFixture fixture;
+        CommandFixture commands;
+        FleetFixture &fixture = commands.fixture;
         fixture.fillSlot(2);
         fixture.state().slot(2).Roster.insert(u"Ann"_s, 1002, 8);
         for (const QString &name : start)
             fixture.state().Mutes.add(name);
-        Following following(*fixture.fleet);
-        CommandDispatcher dispatcher(*fixture.fleet, following);
         for (const QString &line : lines)
-            dispatcher.dispatch(8, line, u"Ann"_s, 2);
+            commands.dispatcher.dispatch(8, line, u"Ann"_s, 2);
 
         QStringList expected;
         for (const QString &reply : replies)

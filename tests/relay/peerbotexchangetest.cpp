@@ -1,6 +1,6 @@
 #include "relay/peerbotexchange.h"
 #include "app/fleethandlers.h"
-#include "fleetfixture.h"
+#include "relayfixture.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
 
@@ -10,21 +10,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct ExchangeFixture
+struct ExchangeFixture : RelayFixture
 {
-    ExchangeFixture()
-    {
-        for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
-            fixture.state().slot(slot).BracketedBotName = u"[Bot%1]"_s.arg(slot);
-    }
-
-    void hear(int slot, qint32 session, const QString &text, const QString &speaker)
-    {
-        fixture.raise(slot, WorldEvent::ChatHeard,
-                      {{WorldAttribute::ChatSession, session},
-                       {WorldAttribute::ChatMessage, text},
-                       {WorldAttribute::AvatarName, speaker}});
-    }
+    ExchangeFixture() { nameBots(); }
 
     QStringList peers(int slot)
     {
@@ -34,7 +22,6 @@ struct ExchangeFixture
         return out;
     }
 
-    FleetFixture fixture;
     FleetHandlers network{*fixture.fleet};
 };
 

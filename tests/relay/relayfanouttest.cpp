@@ -1,5 +1,5 @@
 #include "relay/relayfanout.h"
-#include "fleetfixture.h"
+#include "relayfixture.h"
 #include "testregistry.h"
 
 #include <QTest>
@@ -8,13 +8,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct FanoutFixture
+struct FanoutFixture : RelayFixture
 {
     FanoutFixture()
     {
+        nameBots();
         for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
             BotDetails &details = fixture.state().Details;
-            fixture.state().slot(slot).BracketedBotName = u"[Bot%1]"_s.arg(slot);
             details.setCell(slot, DetailColumn::Universe, u"universe.test"_s);
             details.setCell(slot, DetailColumn::Port, u"6670"_s);
         }
@@ -38,7 +38,6 @@ struct FanoutFixture
         return out;
     }
 
-    FleetFixture fixture;
     RelayFanout fanout{*fixture.fleet};
 };
 

@@ -17,17 +17,22 @@ bool TestPeer::waitUntil(const std::function<bool()> &done, int waitMs)
 {
     if (done())
         return true;
+    // done() may take what it finds (takeEvent), so once it held it is not
+    // asked again.
+    bool met = false;
     QEventLoop loop;
     QTimer timeout;
     timeout.setSingleShot(true);
     connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(this, &TestPeer::changed, &loop, [&] {
-        if (done())
+        if (!met && done()) {
+            met = true;
             loop.quit();
+        }
     });
     timeout.start(waitMs);
     loop.exec();
-    return done();
+    return met || done();
 }
 
 bool TestPeer::connectTo(quint16 port)

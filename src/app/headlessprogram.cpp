@@ -10,6 +10,7 @@ HeadlessProgram::HeadlessProgram(HeadlessOptions options, QObject *parent)
 {
     Fleet &fleet = m_fleet.fleet();
     m_status = std::make_unique<StatusReporter>(fleet);
+    m_notifier.nameSlotsOf(fleet.panel());
     m_exitSignals = std::make_unique<ExitSignals>();
     connect(m_exitSignals.get(), &ExitSignals::requested, &fleet, &Fleet::cmdExit_Click);
     connect(&fleet, &Fleet::exitRequested, this, [this] { emit finished(0); });

@@ -2,6 +2,8 @@
 
 #include "stderrline.h"
 
+#include "fleet/slotpanel.h"
+
 namespace {
 // A message is one line whatever it holds, so scripts can read them.
 void writeOneLine(const QString &kind, const QString &text)
@@ -14,10 +16,23 @@ void writeOneLine(const QString &kind, const QString &text)
 
 void StderrNotifier::showMessage(const QString &text)
 {
+    if (m_panel && m_panelShown && !m_slotNamed) {
+        writeStderrLine(
+            QStringLiteral("status: slot %1 %2").arg(m_panel->slotNumber()).arg(m_panel->status()));
+        m_slotNamed = true;
+    }
     writeOneLine(QStringLiteral("message: "), text);
 }
 
 void StderrNotifier::showNote(const QString &text)
 {
     writeOneLine(QStringLiteral("note: "), text);
+}
+
+void StderrNotifier::nameSlotsOf(SlotPanel &panel)
+{
+    m_panel = &panel;
+    m_slotNamed = false;
+    QObject::connect(&panel, &SlotPanel::currentSlotChanged, &panel, [this] { m_slotNamed = false; });
+    QObject::connect(&panel, &SlotPanel::shown, &panel, [this] { m_panelShown = true; });
 }

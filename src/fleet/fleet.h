@@ -141,6 +141,10 @@ private:
     FleetConfig m_config;
     SlotEventHandler *m_handler = nullptr;
     std::array<std::unique_ptr<WorldControl>, FleetLimits::SlotCount> m_controls;
+    // Sealed password lines that did not open at start-up, written back by
+    // Apply while that password is still empty, so a key that was only
+    // missing for a while loses nothing.
+    std::array<QString, FleetLimits::SlotCount> m_unopenedPasswordLines;
     QTimer m_timAWWait;
     QTimer m_timReconnect;
 };

@@ -36,6 +36,7 @@ void Fleet::LoadSettings()
     QList<int> unopened;
     SettingsLayout::fromLines(
         read.lines, m_state.Details, m_state.WelcomeMessage, [&](int slot, const QString &text) {
+            m_unopenedPasswordLines.at(slot - 1).clear();
             if (!SealedText::isSealed(text))
                 return text; // written in clear
             if (!key)
@@ -44,6 +45,7 @@ void Fleet::LoadSettings()
                 key->key ? SealedText::open(*key->key, text, sealContext(slot)) : std::nullopt;
             if (!password) {
                 unopened << slot;
+                m_unopenedPasswordLines.at(slot - 1) = text;
                 return QString();
             }
             return *password;
@@ -82,7 +84,8 @@ void Fleet::LoadSettings()
             key->key ? QStringLiteral("they were sealed with another key, or the lines are damaged")
                      : key->problem;
         m_notifier.showMessage(QStringLiteral("The privilege passwords of slot %1 in %2 could not be opened "
-                                              "(%3). They start empty: type them again and press Apply.")
+                                              "(%3). They start empty: type them again and press Apply. "
+                                              "Until then Apply keeps their lines as they are.")
                                    .arg(slotListText(unopened), path, why));
     }
 }
@@ -138,7 +141,9 @@ bool Fleet::SaveSettings()
 
     const QStringList lines = SettingsLayout::toLines(
         m_state.Details, m_state.WelcomeMessage, [&](int slot, const QString &password) {
-            return password.isEmpty() ? QString() : SealedText::seal(*key, password, sealContext(slot));
+            if (password.isEmpty())
+                return m_unopenedPasswordLines.at(slot - 1);
+            return SealedText::seal(*key, password, sealContext(slot));
         });
     const TextFile::Write written = TextFile::writeLines(path, lines);
     if (!written.ok)

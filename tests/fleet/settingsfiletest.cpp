@@ -206,7 +206,16 @@ private slots:
                                         : u"The privilege passwords of slot 3, 8 in "_s),
                  qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));
-        QVERIFY(message.endsWith(u"They start empty: type them again and press Apply."_s));
+        QVERIFY(message.endsWith(u"They start empty: type them again and press Apply. Until then Apply keeps "
+                                 "their lines as they are."_s));
+
+        // Nothing is lost while the key is away: Apply writes the lines back,
+        // and once the right key is there again they open.
+        loaded.state().Details.setCell(50, DetailColumn::PrivilegePassword, u"fresh"_s);
+        loaded.fleet->cmdApply_Click();
+        const QList<QByteArray> after = readFile(loaded.fleet->dataPath(u"Settings.ini"_s)).split('\n');
+        QCOMPARE(after.at(slot3), lines.at(slot3));
+        QCOMPARE(after.at(slot8), lines.at(slot8));
     }
 
     // A key file that others could read, or that is not a plain file of

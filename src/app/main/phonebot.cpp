@@ -1,6 +1,7 @@
 #include "app/desktopprogram.h"
 #include "app/displaycheck.h"
 #include "app/headlessprogram.h"
+#include "app/settingscommands.h"
 #include "status/statuspageoptions.h"
 
 #include <QApplication>
@@ -32,8 +33,9 @@ int run(const FleetOptions &options)
 
 int main(int argc, char **argv)
 {
-    const bool window =
-        windowRequested(argc, argv, {"--headless", "-h", "--help", "--help-all", "-?", "-v", "--version"});
+    const bool window = windowRequested(argc, argv,
+                                        {"--headless", "-h", "--help", "--help-all", "-?", "-v", "--version",
+                                         "--show", "--set", "--password-stdin", "--apply"});
     if (window) {
         const QString problem = displayProblem();
         if (!problem.isEmpty()) {
@@ -74,11 +76,16 @@ int main(int argc, char **argv)
     parser.addOptions({headless, dataDir, login, reconnect, log, defaultUniverse});
     const StatusPageOptions statusPage;
     statusPage.addTo(parser);
+    const SettingsOptions settingsOptions(parser);
     parser.process(app);
 
-    HeadlessOptions options;
-    options.dataDirectory =
+    const QString dataDirectory =
         parser.isSet(dataDir) ? parser.value(dataDir) : QCoreApplication::applicationDirPath();
+    if (settingsOptions.requested(parser))
+        return runSettingsCommands(settingsOptions, parser, dataDirectory);
+
+    HeadlessOptions options;
+    options.dataDirectory = dataDirectory;
     options.loginSlots = parser.value(login);
     options.reconnect = parser.isSet(reconnect);
     options.log = parser.value(log);

@@ -258,11 +258,13 @@ private slots:
     void idleConnectionsMakeRoom()
     {
         ServedFleet s;
+        constexpr int Extra = 5;
         std::vector<std::unique_ptr<QTcpSocket>> idle;
+        idle.reserve(BoundedTcpServer::ConnectionLimit + Extra);
         for (int i = 0; i < BoundedTcpServer::ConnectionLimit; ++i)
             idle.push_back(s.connectRaw());
         QTRY_COMPARE(s.service->openConnections(), BoundedTcpServer::ConnectionLimit);
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < Extra; ++i)
             idle.push_back(s.connectRaw());
         QTRY_COMPARE(idle.front()->state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(s.get(s.url(u"/"_s, s.token)).status, 200);

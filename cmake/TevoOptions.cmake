@@ -5,8 +5,10 @@ target_compile_features(tevo_options INTERFACE cxx_std_20)
 target_compile_definitions(tevo_options INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_CONTEXTLESS_CONNECT
-  QT_NO_URL_CAST_FROM_STRING
-  TEVO_VERSION_STRING="${PROJECT_VERSION}")
+  QT_NO_URL_CAST_FROM_STRING)
+# The version's one home: tevoversion.h, generated from project(VERSION).
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tevoversion.h.in ${PROJECT_BINARY_DIR}/include/version/tevoversion.h @ONLY)
+target_include_directories(tevo_options INTERFACE ${PROJECT_BINARY_DIR}/include/version)
 target_compile_options(tevo_options INTERFACE -Wall -Wextra -pedantic)
 if(TEVO_WERROR)
   target_compile_options(tevo_options INTERFACE -Werror)

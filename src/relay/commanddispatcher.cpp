@@ -10,6 +10,7 @@
 #include "avatars/remotelogin.h"
 #include "avatars/whisperandwho.h"
 #include "fleet/fleet.h"
+#include "tevoversion.h"
 
 #include <algorithm>
 #include <array>
@@ -127,9 +128,9 @@ void CommandDispatcher::version(const Command &command)
 {
     reply(command,
           QStringLiteral("I am an TeVo PhoneBot, version %1.%2.%3. Made by the TeVo PhoneBot project.")
-              .arg(VersionMajor)
-              .arg(VersionMinor)
-              .arg(VersionRevision));
+              .arg(TevoVersion::Major)
+              .arg(TevoVersion::Minor)
+              .arg(TevoVersion::Patch));
 }
 
 void CommandDispatcher::mute(const Command &command)

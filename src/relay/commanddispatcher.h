@@ -17,10 +17,6 @@ struct CommandLine;
 class CommandDispatcher final
 {
 public:
-    static constexpr int VersionMajor = 2;
-    static constexpr int VersionMinor = 5;
-    static constexpr int VersionRevision = 1;
-
     // One heard command line, as the handlers see it.
     struct Command
     {

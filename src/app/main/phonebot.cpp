@@ -3,6 +3,7 @@
 #include "app/headlessprogram.h"
 #include "app/settingscommands.h"
 #include "status/statuspageoptions.h"
+#include "tevoversion.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -48,7 +49,7 @@ int main(int argc, char **argv)
         window ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("TeVo PhoneBot"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("2.5.1"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(TevoVersion::Text));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Runs a fleet of up to 50 phone bots."));

@@ -1,6 +1,7 @@
 // tevo-chat: a person's line-mode chat client for the universe server.
 
 #include "chat/chatsession.h"
+#include "tevoversion.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -76,7 +77,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tevo-chat"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TEVO_VERSION_STRING));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(TevoVersion::Text));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(Description));

@@ -1,6 +1,7 @@
 // tevo-universe: the universe server that world controls, people's chat
 // clients and test scripts connect to.
 
+#include "tevoversion.h"
 #include "universe/epolldispatcher.h"
 #include "universe/universeserver.h"
 
@@ -73,7 +74,7 @@ int main(int argc, char **argv)
         qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tevo-universe"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TEVO_VERSION_STRING));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(TevoVersion::Text));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(

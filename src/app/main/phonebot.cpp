@@ -17,7 +17,7 @@ template <class Program>
 int run(const FleetOptions &options)
 {
     Program program(options);
-    QObject::connect(&program, &Program::finished, qApp, &QCoreApplication::exit);
+    QObject::connect(&program, &Program::finished, QCoreApplication::instance(), &QCoreApplication::exit);
     int startCode = 0;
     // Start inside the running loop so the program's timers and sockets
     // behave as they will for the rest of the run.

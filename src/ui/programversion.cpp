@@ -1,10 +1,12 @@
 #include "programversion.h"
 
+#include "tevoversion.h"
+
 QString ProgramVersion::versionLine()
 {
     return QStringLiteral("Version %1.%2.%3, compiled for AW SDK Build %4")
-        .arg(TEVO_VERSION_MAJOR)
-        .arg(TEVO_VERSION_MINOR)
-        .arg(TEVO_VERSION_PATCH)
+        .arg(TevoVersion::Major)
+        .arg(TevoVersion::Minor)
+        .arg(TevoVersion::Patch)
         .arg(SdkBuild);
 }

@@ -55,7 +55,8 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   cat <<TEXT
 
 The fleet's window opens on slot 1. Press Login there, then ">>" and Login
-for slots 2 and 3. Minimising hides the window in the notification area.
+for slots 2 and 3. Minimising hides the window in the notification area
+where the desktop has one (elsewhere it stays an ordinary minimise).
 TEXT
   build/default/bin/tevo-phonebot --data-dir "$data" --log both
 else

@@ -20,19 +20,23 @@ CoordValue scaledFloor(const QString &text, int decimalShift, bool negate, const
     QString integerDigits;
     QString fractionDigits;
     bool inFraction = false;
+    // Looked at once, not per character: each call builds a new string.
+    const QString decimalPoint = locale.decimalPoint();
+    const QString negativeSign = locale.negativeSign();
+    const QString positiveSign = locale.positiveSign();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QString rest = text.mid(i);
+        const QStringView rest = QStringView(text).mid(i);
         const QChar c = text.at(i);
         if (c.isDigit()) {
             (inFraction ? fractionDigits : integerDigits) += QChar(u'0' + c.digitValue());
-        } else if (rest.startsWith(locale.decimalPoint())) {
+        } else if (rest.startsWith(decimalPoint)) {
             inFraction = true;
-            i += locale.decimalPoint().size() - 1;
-        } else if (rest.startsWith(locale.negativeSign())) {
+            i += decimalPoint.size() - 1;
+        } else if (rest.startsWith(negativeSign)) {
             negative = !negative;
-            i += locale.negativeSign().size() - 1;
-        } else if (rest.startsWith(locale.positiveSign())) {
-            i += locale.positiveSign().size() - 1;
+            i += negativeSign.size() - 1;
+        } else if (rest.startsWith(positiveSign)) {
+            i += positiveSign.size() - 1;
         } else {
             return std::nullopt; // an exponent or another form the shift cannot take
         }

@@ -18,13 +18,18 @@
 
 namespace {
 
-// The shipped example, from the working directory or else from the source
-// tree the program was built in, so `tevo-universe` runs without flags.
+// The shipped example, from the working directory, else where the package
+// installs it beside the program (bin/../share), else from the source tree
+// the program was built in, so `tevo-universe` runs without flags.
 QString defaultConfigPath()
 {
     const QString relative = QStringLiteral("config/universe-example.json");
     if (QFileInfo::exists(relative))
         return relative;
+    const QString installed = QCoreApplication::applicationDirPath() +
+                              QStringLiteral("/../share/tevo-phonebot/universe-example.json");
+    if (QFileInfo::exists(installed))
+        return QFileInfo(installed).canonicalFilePath();
     return QStringLiteral(TEVO_EXAMPLE_UNIVERSE_CONFIG);
 }
 
@@ -88,8 +93,8 @@ int main(int argc, char **argv)
                                           QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:6670"));
     const QCommandLineOption configOption(
         QStringLiteral("config"),
-        QStringLiteral("Configuration file (default: config/universe-example.json of the working directory "
-                       "or of the source tree the program was built in)."),
+        QStringLiteral("Configuration file (default: config/universe-example.json of the working directory, "
+                       "else the installed example in ../share/tevo-phonebot, else the source tree's)."),
         QStringLiteral("FILE"));
     const QCommandLineOption eventLoopOption(
         QStringLiteral("event-loop"),

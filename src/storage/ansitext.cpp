@@ -18,12 +18,22 @@ bool namesNoSet(const QByteArray &name)
            name.compare("US-ASCII", Qt::CaseInsensitive) == 0;
 }
 
+// windows-1252 is Latin-1 but for 0x80 to 0x9F; the five bytes it leaves
+// undefined keep their Latin-1 control characters, as Windows reads them.
+// A table, because Qt knows this set only through ICU, which is slow to open
+// for each line and not always there.
 QString fromWindows1252(const QByteArray &bytes)
 {
-    QStringDecoder decoder("windows-1252");
-    if (!decoder.isValid())
-        return QString::fromLatin1(bytes);
-    return decoder.decode(bytes);
+    static constexpr char16_t High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                          0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = uchar(bytes.at(i));
+        text[i] = byte >= 0x80 && byte < 0xA0 ? QChar(High[byte - 0x80]) : QChar(char16_t(byte));
+    }
+    return text;
 }
 
 QString decodeStrict(const QByteArray &bytes, const QByteArray &charset, bool *valid)
@@ -49,9 +59,16 @@ QByteArray AnsiText::charsetName()
     // which set the locale names.
     const char *codeset = nl_langinfo(CODESET);
     const QByteArray name = codeset ? QByteArray(codeset) : QByteArray();
-    if (namesNoSet(name) || isUtf8(name) || !QStringEncoder(name.constData()).isValid())
-        return QByteArrayLiteral("UTF-8");
-    return name;
+    // Asking whether Qt knows the set opens a converter; remember the answer.
+    thread_local QByteArray lastName;
+    thread_local QByteArray lastCharset;
+    if (name != lastName || lastCharset.isEmpty()) {
+        lastName = name;
+        lastCharset = namesNoSet(name) || isUtf8(name) || !QStringEncoder(name.constData()).isValid()
+                          ? QByteArrayLiteral("UTF-8")
+                          : name;
+    }
+    return lastCharset;
 }
 
 QByteArray AnsiText::encode(const QString &text)

@@ -8,7 +8,6 @@ RunningProgram::RunningProgram(const QString &program, const QStringList &argume
     connect(&m_process, &QProcess::readyReadStandardError, this, &RunningProgram::readErrors);
     m_process.setProgram(program);
     m_process.setArguments(arguments);
-    m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.start();
     m_process.waitForStarted(5000);
 }

@@ -21,6 +21,8 @@ public:
     QString lineStartingWith(const QString &prefix, int timeoutMs = 10000);
     const QStringList &lines() const { return m_lines; }
     QProcess &process() { return m_process; }
+    // What it wrote to standard output so far.
+    QByteArray standardOutput() { return m_process.readAllStandardOutput(); }
     // Sends SIGTERM and waits; the exit code, or -1 when it did not end.
     int terminate(int timeoutMs = 10000);
 

@@ -1,0 +1,84 @@
+// Feeds arbitrary bytes as a Settings.ini to the reader: the lines in the
+// files' character set, the fleet's layout, and the sealed password form
+// under a fixed key (the seed corpus holds lines sealed with it). Whatever
+// the bytes, every value comes back, and a value the file can hold is read
+// back from its own bytes unchanged.
+#include "fleet/settingslayout.h"
+#include "storage/ansitext.h"
+#include "storage/sealedtext.h"
+#include "storage/secretkey.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+std::unique_ptr<QTemporaryDir> g_folder;
+std::optional<SecretKey> g_key;
+
+QByteArray sealContext(int slot)
+{
+    return "TeVo PhoneBot Settings.ini slot " + QByteArray::number(slot);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // The key the seed corpus was sealed with: 32 bytes 0x01, 0x02, ...
+    g_folder = std::make_unique<QTemporaryDir>();
+    const QString keyFolder = g_folder->filePath(QStringLiteral("config"));
+    QDir().mkdir(keyFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile file(QDir(keyFolder).filePath(SecretKey::FileName));
+    QByteArray bytes;
+    for (int i = 1; i <= SecretKey::Bytes; ++i)
+        bytes += char(i);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        std::abort();
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    g_key = SecretKey::load(keyFolder, false).key;
+    if (!g_key)
+        std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray contents(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QStringList lines = AnsiText::splitLines(contents);
+    BotDetails details;
+    QString welcome;
+    SettingsLayout::fromLines(lines, details, welcome, [](int slot, const QString &text) {
+        if (!SealedText::isSealed(text))
+            return text;
+        const auto password = SealedText::open(*g_key, text, sealContext(slot));
+        if (password) {
+            // What opens seals again and opens to the same text.
+            const QString again = SealedText::seal(*g_key, *password, sealContext(slot));
+            if (SealedText::open(*g_key, again, sealContext(slot)) != password)
+                __builtin_trap();
+            // ...and only in its own slot.
+            if (SealedText::open(*g_key, again, sealContext(slot % 50 + 1)))
+                __builtin_trap();
+        }
+        return password.value_or(QString());
+    });
+
+    const QStringList saved =
+        SettingsLayout::toLines(details, welcome, [](int, const QString &text) { return text; });
+    if (saved.size() != SettingsLayout::LineCount)
+        __builtin_trap();
+    for (const QString &value : saved) {
+        if (!AnsiText::canHoldLine(value))
+            continue;
+        const QStringList back = AnsiText::splitLines(AnsiText::encode(value) + "\r\n");
+        if (back != QStringList{value})
+            __builtin_trap();
+    }
+    return 0;
+}

@@ -107,8 +107,9 @@ void TcpListener::acceptPending()
         case EPROTO: continue;
         case EMFILE:
         case ENFILE:
-            refuseOneWithoutDescriptors();
-            if (m_resume->isActive())
+            // The kernel says so even with nobody waiting: stop once the
+            // queue is empty.
+            if (!refuseOneWithoutDescriptors() || m_resume->isActive())
                 return;
             continue;
         case ENOBUFS:
@@ -119,11 +120,11 @@ void TcpListener::acceptPending()
     }
 }
 
-void TcpListener::refuseOneWithoutDescriptors()
+bool TcpListener::refuseOneWithoutDescriptors()
 {
     if (m_spareFd < 0) {
         pause();
-        return;
+        return false;
     }
     ::close(m_spareFd);
     m_spareFd = -1;
@@ -133,6 +134,7 @@ void TcpListener::refuseOneWithoutDescriptors()
     m_spareFd = openSpare();
     if (m_spareFd < 0)
         pause();
+    return fd >= 0;
 }
 
 void TcpListener::pause()

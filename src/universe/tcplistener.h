@@ -34,7 +34,8 @@ signals:
 
 private:
     void acceptPending();
-    void refuseOneWithoutDescriptors();
+    // Whether a connection was waiting to be refused.
+    bool refuseOneWithoutDescriptors();
     void pause();
 
     int m_fd = -1;

@@ -41,6 +41,12 @@ class DescriptorsTest final : public QObject
 private slots:
     void runningOutOfDescriptorsNeitherSpinsNorStops()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizers need descriptors of their own (the vptr check
+        // opens a pipe to test memory), so at the limit they, not the
+        // server, fail.
+        QSKIP("not under the sanitizers: they need descriptors at the limit");
+#endif
         rlimit limit{};
         ::getrlimit(RLIMIT_NOFILE, &limit);
         limit.rlim_cur = limit.rlim_max;

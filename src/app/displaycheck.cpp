@@ -57,9 +57,13 @@ bool windowRequested(int argc, char **argv, std::initializer_list<const char *> 
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0)
             break;
-        for (const char *option : windowless)
-            if (std::strcmp(argv[i], option) == 0)
+        // Long options may carry their value after "=" (--set=1.name=X).
+        for (const char *option : windowless) {
+            const std::size_t length = std::strlen(option);
+            if (std::strncmp(argv[i], option, length) == 0 &&
+                (argv[i][length] == '\0' || (option[1] == '-' && argv[i][length] == '=')))
                 return false;
+        }
     }
     return true;
 }

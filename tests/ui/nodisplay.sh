@@ -31,4 +31,14 @@ if ! out=$(env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u DISPLAY "$phonebot" --ve
 else
   echo "PASS: --version without a display"
 fi
+# A long option with its value after "=" is still a windowless one.
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+if ! out=$(env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u DISPLAY "$phonebot" --data-dir "$data" \
+  --set=1.name=Relay1 2>&1) || ! grep -q 'Relay1' "$data/Settings.ini"; then
+  echo "FAIL: --set=VALUE without a display said: $out"
+  status=1
+else
+  echo "PASS: --set=VALUE without a display"
+fi
 exit $status

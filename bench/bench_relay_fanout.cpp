@@ -74,7 +74,7 @@ struct BenchFleet
             },
             notifier, config);
         for (int slot = 1; slot <= Slots; ++slot) {
-            fleet->state().slot(slot).BracketedBotName = QStringLiteral("[Relay%1]").arg(slot);
+            fleet->state().setBracketedBotName(slot, QStringLiteral("[Relay%1]").arg(slot));
             fleet->state().Details.setCell(slot, DetailColumn::Universe, QStringLiteral("universe.test"));
             fleet->state().Details.setCell(slot, DetailColumn::Port, QStringLiteral("6670"));
         }

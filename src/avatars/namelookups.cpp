@@ -12,10 +12,7 @@ bool IsOwnBotName(const FleetState &state, const QString &name)
 {
     // Offline slots count too: a slot keeps its last bot name after logout.
     // A slot never logged in holds "", so a nameless speaker counts as own.
-    for (const SlotState &slot : state.Slots)
-        if (slot.BracketedBotName == name)
-            return true;
-    return false;
+    return state.isOwnBotName(name);
 }
 
 bool IsMuted(const FleetState &state, const QString &name)

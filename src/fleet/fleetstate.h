@@ -7,6 +7,7 @@
 #include "peerbots.h"
 #include "storage/mutelist.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -27,7 +28,9 @@ struct SlotState
     std::array<FollowWaitEntry, FleetLimits::FollowWaitEntries> FollowWait;
     bool SlotHidden = false;
     PeerBots Peers;
-    QString BracketedBotName; // "[" + bot name + "]" from the last login attempt
+    // "[" + bot name + "]" from the last login attempt; written only through
+    // FleetState::setBracketedBotName, which keeps the index of them.
+    QString BracketedBotName;
     // The universe the bot connected to at its login, as resolved address
     // and port; "" while unknown.
     QString UniverseIdentity;
@@ -87,4 +90,13 @@ struct FleetState
 
     SlotState &slot(int slot) { return Slots.at(slot - 1); }
     const SlotState &slot(int slot) const { return Slots.at(slot - 1); }
+
+    void setBracketedBotName(int slot, const QString &name);
+    // True when some slot's BracketedBotName is the name: one look-up for
+    // every heard line rather than 50 comparisons.
+    bool isOwnBotName(const QString &name) const { return m_ownBotNames.contains(name); }
+
+private:
+    // How many slots hold each bracketed name; a slot never logged in holds "".
+    QHash<QString, int> m_ownBotNames{{QString(), FleetLimits::SlotCount}};
 };

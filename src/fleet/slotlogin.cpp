@@ -163,7 +163,7 @@ void Fleet::LoginSlot(const LoginNumbers &numbers)
         ReportLoginError();
     }
 
-    slot.BracketedBotName = QStringLiteral("[") + text(DetailColumn::BotName) + QStringLiteral("]");
+    m_state.setBracketedBotName(s, QStringLiteral("[") + text(DetailColumn::BotName) + QStringLiteral("]"));
 
     if (!m_state.LoginFailed) {
         const QString world = text(DetailColumn::World);

@@ -5,7 +5,6 @@
 namespace {
 
 constexpr QStringView Separator = u":      ";
-constexpr qsizetype SeparatorSpaces = 6;
 
 // Where a match may start: the text's start and every point right after a
 // separator.
@@ -33,37 +32,41 @@ EchoMemory::EchoMemory()
     m_clock = [this] { return m_started.elapsed(); };
 }
 
+void EchoMemory::appendCanonical(QString &out, QStringView text)
+{
+    // Copies the text in pieces, dropping the spaces beyond six after each
+    // separator.
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(Separator); at >= 0; at = text.indexOf(Separator, from)) {
+        qsizetype end = at + Separator.size();
+        out.append(text.sliced(from, end - from));
+        while (end < text.size() && text.at(end) == u' ')
+            ++end;
+        from = end;
+    }
+    out.append(text.sliced(from));
+}
+
 QString EchoMemory::canonical(QStringView text)
 {
-    // Most texts hold no run longer than the separator: share them as they are.
-    bool longRun = false;
-    for (qsizetype at = text.indexOf(Separator); at >= 0 && !longRun; at = text.indexOf(Separator, at + 1))
-        longRun = at + Separator.size() < text.size() && text.at(at + Separator.size()) == u' ';
-    if (!longRun)
-        return text.toString();
-
     QString out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size();) {
-        out.append(text.at(i));
-        if (text.at(i++) != u':')
-            continue;
-        qsizetype spaces = 0;
-        while (i + spaces < text.size() && text.at(i + spaces) == u' ')
-            ++spaces;
-        out.append(QStringView(text).sliced(i, std::min(spaces, SeparatorSpaces)));
-        i += spaces;
-    }
+    appendCanonical(out, text);
     return out;
 }
 
-void EchoMemory::remember(const QString &said, qint32 source)
+void EchoMemory::remember(QStringView said, qint32 source)
 {
-    // Others hear no more than the world delivers, and relay only that.
-    QString key = canonical(QStringView(said).left(DeliveredLimit));
-    if (key.isEmpty())
+    // Others hear no more than the world delivers, and relay only that. The
+    // entries keep their buffers, so remembering allocates nothing once
+    // each has held a line of that length.
+    Entry &entry = m_entries[m_next];
+    entry.key.resize(0);
+    appendCanonical(entry.key, said.left(DeliveredLimit));
+    if (entry.key.isEmpty())
         return;
-    m_entries[m_next] = Entry{std::move(key), source, m_clock() + LifetimeMs};
+    entry.source = source;
+    entry.expires = m_clock() + LifetimeMs;
     m_next = (m_next + 1) % Capacity;
 }
 
@@ -71,7 +74,9 @@ bool EchoMemory::isEcho(const QString &heard, qint32 session) const
 {
     if (heard.isEmpty())
         return false;
-    const QString key = canonical(heard);
+    QString &key = m_scratch;
+    key.resize(0);
+    appendCanonical(key, heard);
     const auto starts = boundaries(key);
     const bool relayed = starts.size() > 1;
     // A text at the limit may have lost its end, and with it the end of the

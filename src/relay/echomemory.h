@@ -31,7 +31,7 @@ public:
 
     // The fleet said the text, relaying a line heard from the session. The
     // oldest entry makes room when the memory is full.
-    void remember(const QString &said, qint32 source);
+    void remember(QStringView said, qint32 source);
 
     // True when the text heard from the speaker (a bot) is, or carries, a
     // line this fleet said: the line itself, the line wrapped in further
@@ -47,6 +47,8 @@ public:
     static QString canonical(QStringView text);
 
 private:
+    static void appendCanonical(QString &out, QStringView text);
+
     struct Entry
     {
         QString key; // "" marks a free entry
@@ -58,4 +60,5 @@ private:
     int m_next = 0; // the entry written next, the oldest when all are in use
     QElapsedTimer m_started;
     Clock m_clock;
+    mutable QString m_scratch; // the heard line's canonical form, reused
 };

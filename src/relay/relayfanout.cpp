@@ -7,7 +7,8 @@ QString RelayFanout::relayedText(const QString &speaker, const QString &message,
 {
     if (emote)
         return speaker + message.mid(3);
-    return speaker + QStringLiteral(":      ") + message;
+    QString text = speaker;
+    return text.append(RelaySeparator).append(message);
 }
 
 void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, int slot, bool emote,
@@ -20,11 +21,20 @@ void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, i
     // Hidden and offline slots repeat the line too; only seeing the speaker
     // excuses a slot.
     m_fleet.state().Stats.lineRelayed(slot);
-    const QString relayed = relayedText(speaker, message, emote);
+    // Every heard line passes here: the text is built in a buffer that
+    // keeps its room from line to line.
+    m_relayed.resize(0);
+    m_relayed += speaker;
+    if (emote) {
+        m_relayed += QStringView(message).sliced(std::min<qsizetype>(3, message.size()));
+    } else {
+        m_relayed += RelaySeparator;
+        m_relayed += message;
+    }
     for (int i = 1; i <= FleetLimits::SlotCount; ++i)
         if (!seesSpeaker(i, slot, session))
-            m_fleet.SDK(i).Say(relayed);
-    m_echoes.remember(relayed, session);
+            m_fleet.SDK(i).Say(m_relayed);
+    m_echoes.remember(m_relayed, session);
 
     m_log.write(speaker, message, slot, emote);
 }

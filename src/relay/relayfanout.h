@@ -7,6 +7,8 @@
 
 class Fleet;
 
+inline constexpr QStringView RelaySeparator = u":      ";
+
 // The one way an ordinary heard line leaves the bot that heard it: it is
 // repeated through every other bot of the fleet that does not see the
 // speaker, then appended to the chat logs the operator switched on.
@@ -40,4 +42,5 @@ private:
     Fleet &m_fleet;
     ChatLog m_log;
     EchoMemory m_echoes;
+    QString m_relayed;
 };

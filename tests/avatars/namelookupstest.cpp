@@ -42,9 +42,9 @@ private slots:
         auto state = std::make_unique<FleetState>();
         state->slot(1).Roster.insert(QStringLiteral("Ann"), 1, 5);
         state->Mutes.add(QStringLiteral("Ann"));
-        for (SlotState &slot : state->Slots)
-            slot.BracketedBotName = QStringLiteral("[x]");
-        state->slot(2).BracketedBotName = QStringLiteral("[Ann]");
+        for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
+            state->setBracketedBotName(slot, QStringLiteral("[x]"));
+        state->setBracketedBotName(2, QStringLiteral("[Ann]"));
 
         QCOMPARE(FindAvatar(*state, name).has_value(), matches);
         QCOMPARE(IsInRoster(*state, name, 1), matches);
@@ -56,7 +56,7 @@ private slots:
     {
         // The bracketed name stays after logout; the roster and peers go.
         auto state = std::make_unique<FleetState>();
-        state->slot(6).BracketedBotName = QStringLiteral("[Relay1]");
+        state->setBracketedBotName(6, QStringLiteral("[Relay1]"));
         state->slot(6).Roster.clear();
         QVERIFY(IsOwnBotName(*state, QStringLiteral("[Relay1]")));
         QVERIFY(!IsOwnBotName(*state, QStringLiteral("Relay1")));

@@ -50,7 +50,7 @@ private slots:
         m_network = std::make_unique<FleetHandlers>(*m_fixture->fleet);
         // Slots never logged in hold "" as their bot name; give them names.
         for (int slot = 1; slot <= 50; ++slot)
-            m_fixture->state().slot(slot).BracketedBotName = QStringLiteral("[Bot%1]").arg(slot);
+            m_fixture->state().setBracketedBotName(slot, QStringLiteral("[Bot%1]").arg(slot));
     }
     void cleanup()
     {

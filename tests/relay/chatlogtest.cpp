@@ -167,7 +167,7 @@ private slots:
         FleetFixture fixture;
         FleetHandlers network(*fixture.fleet);
         for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
-            fixture.state().slot(slot).BracketedBotName = u"[Bot%1]"_s.arg(slot);
+            fixture.state().setBracketedBotName(slot, u"[Bot%1]"_s.arg(slot));
         fixture.fleet->panel().optLog_Click();
         fixture.fleet->panel().chkLogInd_Click(true);
         const QLocale locale = fixture.fleet->config().locale;

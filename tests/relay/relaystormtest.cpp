@@ -35,7 +35,7 @@ public:
         for (int f = 0; f < fleets.size(); ++f) {
             auto fleet = std::make_unique<SimFleet>();
             for (int s = 1; s <= FleetLimits::SlotCount; ++s)
-                fleet->fixture.state().slot(s).BracketedBotName = botName(f, s);
+                fleet->fixture.state().setBracketedBotName(s, botName(f, s));
             for (int s = 1; s <= fleets[f].size(); ++s)
                 fleet->worlds.insert(s, fleets[f][s - 1]);
             m_fleets.push_back(std::move(fleet));

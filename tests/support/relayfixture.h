@@ -15,7 +15,7 @@ struct RelayFixture
     void nameBots()
     {
         for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
-            fixture.state().slot(slot).BracketedBotName = QStringLiteral("[Bot%1]").arg(slot);
+            fixture.state().setBracketedBotName(slot, QStringLiteral("[Bot%1]").arg(slot));
     }
 
     void hear(int slot, qint32 session, const QString &text, const QString &speaker)

@@ -10,6 +10,9 @@ Fleet::Fleet(WorldControlFactory factory, OperatorNotifier &notifier, FleetConfi
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
         m_controls.at(slot - 1) = factory(slot);
         SDK(slot).setEventHandler([this, slot](WorldEvent event) { onWorldEvent(slot, event); });
+        SDK(slot).setNoticeHandler([this, slot](const QString &text) {
+            m_notifier.showMessage(QStringLiteral("Slot number %1: %2").arg(slot).arg(text));
+        });
     }
     m_timAWWait.setInterval(EventPumpMs);
     m_timReconnect.setInterval(ReconnectMs);
@@ -51,8 +54,7 @@ void Fleet::startTimers()
 void Fleet::timAWWait_Timer()
 {
     m_state.Stats.pumpTicked(EventPumpMs);
-    for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
-        SDK(slot).ProcessEvents(0);
+    m_pump.tick();
 }
 
 int Fleet::CountOnlineBots() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "eventpump.h"
 #include "fleetstate.h"
 #include "slotpanel.h"
 #include "world/worldcontrol.h"
@@ -145,6 +146,7 @@ private:
     // Apply while that password is still empty, so a key that was only
     // missing for a while loses nothing.
     std::array<QString, FleetLimits::SlotCount> m_unopenedPasswordLines;
+    EventPump m_pump{[this](int slot) -> WorldControl & { return SDK(slot); }, FleetLimits::SlotCount};
     QTimer m_timAWWait;
     QTimer m_timReconnect;
 };

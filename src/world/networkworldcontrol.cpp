@@ -4,6 +4,7 @@
 #include "resultcodes.h"
 #include "worldattributes.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -151,6 +152,8 @@ qint32 NetworkWorldControl::UniverseLogin()
     const qint32 rc = m_session.request(QStringLiteral("login"), fields, &reply);
     if (rc == ResultCode::Success)
         m_identity = std::move(identity);
+    else if (!reply.nonce.isEmpty())
+        m_session.renewNonce(reply.nonce);
     return rc;
 }
 
@@ -218,14 +221,20 @@ qint32 NetworkWorldControl::ProcessEvents(qint32 timeout)
         return ResultCode::Success;
     RaisingGuard guard(m_raising);
 
-    // Handlers may queue new events or end the session; they work on
-    // m_pending, never on the batch being raised.
-    std::deque<QueuedWorldEvent> batch;
-    batch.swap(m_pending);
+    if (const auto notice = m_flood.takeNotice())
+        notifyOperator(*notice);
+
+    // Handlers may queue new events or end the session: the pass raises
+    // only what was due when it began, and stops when the session it came
+    // from has ended.
+    const std::size_t due = std::min(m_pending.size(), MaxEventsPerPass);
     const quint64 serial = m_session.serial();
-    for (const QueuedWorldEvent &event : batch) {
+    for (std::size_t i = 0; i < due && !m_pending.empty(); ++i) {
         if (!m_initialized || serial != m_session.serial())
             break;
+        const QueuedWorldEvent event = std::move(m_pending.front());
+        m_pending.pop_front();
+        m_flood.release(event);
         if (!m_enabled.contains(enableNumberFor(event.event)))
             continue;
         applyAttributes(event);
@@ -240,6 +249,7 @@ void NetworkWorldControl::endSession(bool sayBye)
     m_identity.reset();
     m_world.reset();
     m_pending.clear();
+    m_flood.releaseAll();
 }
 
 void NetworkWorldControl::onMessage(const ServerMessage &message)
@@ -261,11 +271,8 @@ void NetworkWorldControl::queueEvent(const QueuedWorldEvent &event)
 {
     if (!m_enabled.contains(enableNumberFor(event.event)))
         return;
-    if (m_pending.size() >= MaxQueuedEvents) {
-        m_session.lose(QStringLiteral("too many unraised events"));
-        return;
-    }
-    m_pending.push_back(event);
+    if (m_flood.admit(event, m_pending.size()))
+        m_pending.push_back(event);
 }
 
 void NetworkWorldControl::applyAttributes(const QueuedWorldEvent &e)

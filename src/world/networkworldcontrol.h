@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectfailurememory.h"
+#include "eventfloodguard.h"
 #include "protocolmessages.h"
 #include "universesession.h"
 #include "worldcontrol.h"
@@ -45,9 +46,17 @@
 // handler may call any operation, DestroySession and CreateSession
 // included: ProcessEvents raises a snapshot of the queue, events queued
 // meanwhile wait for the next ProcessEvents, and the rest of the snapshot is
-// dropped once the handler ends the session it came from. A broken
-// connection queues one UniverseConnectionLost; ending the session from the
-// program queues none and drops what the old session had queued.
+// dropped once the handler ends the session it came from. A snapshot is at
+// most MaxEventsPerPass events, so during a flood the program's loop gets
+// back to every socket between passes. A broken connection queues one
+// UniverseConnectionLost; ending the session from the program queues none
+// and drops what the old session had queued.
+//
+// Floods. A person who talks faster than the fleet relays loses their excess
+// lines, not the bot its connection (EventFloodGuard), and the operator hears
+// of it once a minute at most. A universe that stops reading what the bot
+// sends gets MaxUnsentBytes at most; past that the session is lost, as if
+// the connection had broken.
 class NetworkWorldControl final : public QObject, public WorldControl
 {
     Q_OBJECT
@@ -55,9 +64,7 @@ class NetworkWorldControl final : public QObject, public WorldControl
 public:
     static constexpr int DefaultConnectTimeoutMs = UniverseSession::DefaultConnectTimeoutMs;
     static constexpr int DefaultReplyTimeoutMs = UniverseSession::DefaultReplyTimeoutMs;
-    // Beyond this many unraised events the server is flooding; the
-    // connection is dropped rather than letting memory grow without bound.
-    static constexpr std::size_t MaxQueuedEvents = 100000;
+    static constexpr std::size_t MaxEventsPerPass = 64;
 
     explicit NetworkWorldControl(std::shared_ptr<ConnectFailureMemory> failures = {},
                                  QObject *parent = nullptr);
@@ -89,6 +96,7 @@ public:
     qint32 UniverseLogin() override;
     qint32 EnableEvent(qint32 eventNumber) override;
     QString connectedUniverse() const override { return m_session.peer(); }
+    bool hasDueEvents() const override { return m_initialized && !m_pending.empty(); }
 
 private:
     struct Identity
@@ -123,5 +131,6 @@ private:
     qint32 m_ownSession = 0;
 
     std::deque<QueuedWorldEvent> m_pending;
+    EventFloodGuard m_flood;
     bool m_raising = false;
 };

@@ -116,9 +116,12 @@ DecodeResult decodeServerLine(const QByteArray &line, ServerMessage &message)
         message.kind = ServerMessage::Kind::Reply;
         // An unreadable reply cannot be matched to its request; a waiting
         // call would only time out, so the stream is broken.
+        QString nonce;
         const bool ok = readInt(object, QLatin1StringView("re"), message.replyId, Need::Required) &&
                         readInt(object, QLatin1StringView("rc"), message.rc, Need::Required) &&
-                        readInt(object, QLatin1StringView("session"), message.session, Need::Optional);
+                        readInt(object, QLatin1StringView("session"), message.session, Need::Optional) &&
+                        readString(object, QLatin1StringView("nonce"), nonce, Need::Optional);
+        message.nonce = nonce.toLatin1();
         return ok ? DecodeResult::Ok : DecodeResult::BadField;
     }
     const QJsonValue ev = object.value(QLatin1StringView("ev"));

@@ -44,7 +44,7 @@ struct ServerMessage
     bool whisper = false;
     QString name;
     QString text;     // chat, named text, error
-    QByteArray nonce; // welcome
+    QByteArray nonce; // welcome, and a failed login's reply
     QString universe; // welcome
 };
 

@@ -123,6 +123,10 @@ qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint3
     // The server would close the connection on a longer line.
     if (line.size() > LineFramer::MaxLineBytes)
         return ResultCode::BadRequest;
+    if (m_socket->bytesToWrite() + line.size() > MaxUnsentBytes) {
+        lose(QStringLiteral("the universe stopped reading what the bot sends"));
+        return ResultCode::ConnectionLost;
+    }
     if (m_socket->write(line) != line.size()) {
         lose(QStringLiteral("write failed"));
         return ResultCode::ConnectionLost;

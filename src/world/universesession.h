@@ -42,6 +42,9 @@ public:
 
     static constexpr int DefaultConnectTimeoutMs = 3000;
     static constexpr int DefaultReplyTimeoutMs = 10000;
+    // What the session holds for a universe that has stopped reading; past
+    // it the connection counts as broken.
+    static constexpr qint64 MaxUnsentBytes = 4 * 1024 * 1024;
 
     using EventSink = std::function<void(const ServerMessage &)>;
     using LossSink = std::function<void(qint32 reason)>;
@@ -63,6 +66,8 @@ public:
     QString peer() const { return isOpen() ? m_peer : QString(); }
     // The server's current login challenge.
     const QByteArray &nonce() const { return m_nonce; }
+    // A failed login's reply brings a fresh challenge for the next proof.
+    void renewNonce(const QByteArray &nonce) { m_nonce = nonce; }
     quint64 serial() const { return m_serial; }
 
     // Connects and waits for the welcome: 0, RC_NO_CONNECTION or RC_TIMEOUT

@@ -16,6 +16,13 @@
 // setEventHandler; the handler learns only which event it is and reads the
 // event's data with GetIntAttribute and GetStringAttribute before it returns.
 // An implementation never raises an event from inside any other operation.
+// ProcessEvents may raise only part of what is due, so the program's loop
+// gets back to its sockets during a flood; hasDueEvents says that more is
+// waiting.
+//
+// A control tells the operator about trouble it handled by itself (a flood
+// it cut short) through the notice handler, also only from inside
+// ProcessEvents; the program prefixes the slot.
 class WorldControl
 {
 public:
@@ -46,7 +53,13 @@ public:
     // (before the connect, after the session ended or the connection broke).
     virtual QString connectedUniverse() const { return {}; }
 
+    // Events read but not raised yet, which the next ProcessEvents raises.
+    virtual bool hasDueEvents() const { return false; }
+
+    using NoticeHandler = std::function<void(const QString &text)>;
+
     void setEventHandler(EventHandler handler) { m_eventHandler = std::move(handler); }
+    void setNoticeHandler(NoticeHandler handler) { m_noticeHandler = std::move(handler); }
 
 protected:
     void raiseEvent(WorldEvent event)
@@ -54,9 +67,15 @@ protected:
         if (m_eventHandler)
             m_eventHandler(event);
     }
+    void notifyOperator(const QString &text)
+    {
+        if (m_noticeHandler)
+            m_noticeHandler(text);
+    }
 
 private:
     EventHandler m_eventHandler;
+    NoticeHandler m_noticeHandler;
 };
 
 // Makes the control of one slot (1 to 50); the fleet asks for all 50 at start.

@@ -3,9 +3,11 @@
 #include "loginsteps.h"
 #include "scriptedserver.h"
 #include "testregistry.h"
+#include "world/eventfloodguard.h"
 #include "world/lineframer.h"
 #include "world/loginproof.h"
 #include "world/resultcodes.h"
+#include "world/worldattributes.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -417,6 +419,116 @@ private slots:
         QCOMPARE(control.UpdateState(), ResultCode::Success);
         QCOMPARE(server.requestLines().size(), 4 + 2 * Lines + 1);
         QCOMPARE(parsed(server.requestLines().at(5)).value(u"session"_s).toInt(), 9);
+    }
+
+    // One person talking faster than the bot can relay costs them their
+    // excess lines, never the bot its connection; everyone else is heard in
+    // full and in order, a pass raises a bounded part, and the operator is
+    // told once.
+    void floodFromOneSpeakerIsCutNotTheConnection()
+    {
+        constexpr int Flood = 3000;
+        const int cap = EventFloodGuard::MaxQueuedPerSpeaker;
+        auto chatBy = [](qint32 session, const QString &name, const QString &text) {
+            return line(
+                {{u"ev"_s, u"chat"_s}, {u"session"_s, session}, {u"name"_s, name}, {u"text"_s, text}});
+        };
+        QByteArray flood;
+        for (int i = 0; i < Flood; ++i) {
+            flood += chatBy(5, u"Ann"_s, u"spam %1"_s.arg(i));
+            if (i % 100 == 0)
+                flood += chatBy(6, u"Bob"_s, u"calm %1"_s.arg(i / 100));
+        }
+        flood += chatBy(7, u"Cleo"_s, u"last"_s);
+        ScriptedServer server(loginScript() + Script{S::send(flood), S::reply(0)});
+        NetworkWorldControl control;
+        control.InitInstance(65);
+        EventRecorder recorder(control);
+        enableFleetEvents(control);
+        QStringList notices;
+        control.setNoticeHandler([&](const QString &text) { notices << text; });
+        BotLogin login;
+        login.port = server.port();
+        QCOMPARE(runLogin(control, login), LoggedIn);
+        const int bobLines = Flood / 100;
+        QTRY_COMPARE(control.pendingEventCount(), cap + bobLines + 1);
+
+        control.ProcessEvents(0);
+        QCOMPARE(recorder.lines.size(), int(NetworkWorldControl::MaxEventsPerPass));
+        QVERIFY(control.hasDueEvents());
+        while (control.hasDueEvents())
+            control.ProcessEvents(0);
+        QCOMPARE(notices, QStringList{u"%1 lines from Ann were dropped: they came faster than the bot "
+                                      "could relay them."_s.arg(Flood - cap)});
+        QStringList ann;
+        QStringList others;
+        for (int i = 0; i < cap; ++i)
+            ann << u"ChatHeard 222=5 223=spam %1 207=Ann"_s.arg(i);
+        for (int i = 0; i < bobLines; ++i)
+            others << u"ChatHeard 222=6 223=calm %1 207=Bob"_s.arg(i);
+        others << u"ChatHeard 222=7 223=last 207=Cleo"_s;
+        QStringList heardAnn;
+        QStringList heardOthers;
+        for (const QString &heard : std::as_const(recorder.lines))
+            (heard.endsWith(u"207=Ann"_s) ? heardAnn : heardOthers) << heard;
+        QCOMPARE(heardAnn, ann);
+        QCOMPARE(heardOthers, others);
+        QVERIFY(control.hasLiveConnection());
+        QCOMPARE(control.UpdateState(), ResultCode::Success);
+    }
+
+    // A universe that stops reading cannot make the bot hold its lines
+    // without bound: the session ends as if the connection had broken.
+    void universeThatStopsReadingLosesTheSession()
+    {
+        ScriptedServer server(loginScript() + Script{S::stall()});
+        NetworkWorldControl control;
+        control.InitInstance(65);
+        EventRecorder recorder(control);
+        enableFleetEvents(control);
+        BotLogin login;
+        login.port = server.port();
+        QCOMPARE(runLogin(control, login), LoggedIn);
+
+        const QString text(60000, u'x');
+        const qint64 limit = 4 * UniverseSession::MaxUnsentBytes / text.size();
+        qint64 says = 0;
+        while (control.Say(text) == ResultCode::Success && says < limit)
+            ++says;
+        QVERIFY2(says < limit, "the lines unsent had no limit");
+        QCOMPARE(control.Say(u"hello?"_s), ResultCode::ConnectionLost);
+        control.ProcessEvents(0);
+        QCOMPARE(recorder.lines, QStringList{u"UniverseConnectionLost 278=11"_s});
+    }
+
+    void failedLoginTakesTheFreshNonce_data()
+    {
+        QTest::addColumn<QByteArray>("fresh");
+        QTest::newRow("fresh nonce") << QByteArray("ffeeddccbbaa99887766554433221100");
+        QTest::newRow("no nonce: the old one stays") << QByteArray();
+    }
+    void failedLoginTakesTheFreshNonce()
+    {
+        QFETCH(QByteArray, fresh);
+        QJsonObject failure;
+        if (!fresh.isEmpty())
+            failure.insert(u"nonce"_s, QString::fromLatin1(fresh));
+        ScriptedServer server({S::welcome(), S::reply(21, failure), S::reply(0)});
+        NetworkWorldControl control;
+        control.InitInstance(65);
+        BotLogin login;
+        login.port = server.port();
+        QCOMPARE(control.CreateSession(login.host, login.port), ResultCode::Success);
+        control.SetIntAttribute(WorldAttribute::LoginOwner, login.citizen);
+        control.SetStringAttribute(WorldAttribute::LoginPrivilegePassword, login.password);
+        QCOMPARE(control.UniverseLogin(), 21);
+        QCOMPARE(control.UniverseLogin(), ResultCode::Success);
+        const QList<QByteArray> lines = server.requestLines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(parsed(lines.at(0)).value(u"proof"_s).toString().toLatin1(),
+                 loginProof(login.password, S::Nonce));
+        QCOMPARE(parsed(lines.at(1)).value(u"proof"_s).toString().toLatin1(),
+                 loginProof(login.password, fresh.isEmpty() ? QByteArray(S::Nonce) : fresh));
     }
 
     void sayOutsideWorldIsRefusedLocally()

@@ -113,6 +113,11 @@ bool ScriptedServer::runStep(const Step &step)
         return true;
     case Step::Kind::Pause: QThread::msleep(static_cast<unsigned long>(step.ms)); return true;
     case Step::Kind::Accept: return acceptNext();
+    case Step::Kind::Stall:
+        while (!m_stop)
+            QThread::msleep(PollMs);
+        return false;
+    case Step::Kind::Call: step.call(); return true;
     }
     return false;
 }

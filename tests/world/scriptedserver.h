@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -21,12 +22,13 @@ class ScriptedServer final : public QThread
 public:
     struct Step
     {
-        enum class Kind { Send, Reply, Read, Close, Pause, Accept };
+        enum class Kind { Send, Reply, Read, Close, Pause, Accept, Stall, Call };
         Kind kind = Kind::Send;
         QByteArray bytes; // Send: the bytes; Reply: sent after reading, before the reply
         qint32 rc = 0;
         QJsonObject extra; // Reply: fields added to the reply
         int ms = 0;
+        std::function<void()> call; // Call: run on the server's thread
     };
 
     static Step send(const QByteArray &bytes) { return make(Step::Kind::Send, bytes); }
@@ -40,6 +42,15 @@ public:
     static Step close() { return make(Step::Kind::Close); }
     static Step pause(int ms) { return make(Step::Kind::Pause, {}, 0, {}, ms); }
     static Step accept() { return make(Step::Kind::Accept); } // the next connection
+    // Stops reading (and everything else) until the server is destroyed,
+    // as a universe whose loop hangs.
+    static Step stall() { return make(Step::Kind::Stall); }
+    static Step call(std::function<void()> function)
+    {
+        Step step = make(Step::Kind::Call);
+        step.call = std::move(function);
+        return step;
+    }
 
     static constexpr const char *Nonce = "00112233445566778899aabbccddeeff";
 
@@ -63,7 +74,7 @@ private:
     static Step make(Step::Kind kind, const QByteArray &bytes = {}, qint32 rc = 0,
                      const QJsonObject &extra = {}, int ms = 0)
     {
-        return Step{kind, bytes, rc, extra, ms};
+        return Step{kind, bytes, rc, extra, ms, {}};
     }
 
     bool runStep(const Step &step);

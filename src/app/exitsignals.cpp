@@ -1,5 +1,7 @@
 #include "exitsignals.h"
 
+#include "world/waitstop.h"
+
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -11,6 +13,7 @@ int g_pipe[2] = {-1, -1};
 
 void onSignal(int)
 {
+    WaitStop::request(); // a wait on a stalled universe ends now
     const char byte = 1;
     // Nothing else is safe here; a full pipe already holds a request.
     [[maybe_unused]] const auto written = ::write(g_pipe[1], &byte, 1);

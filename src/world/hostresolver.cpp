@@ -1,5 +1,7 @@
 #include "hostresolver.h"
 
+#include "waitstop.h"
+
 #include <QDeadlineTimer>
 #include <QHostInfo>
 #include <QUrl>
@@ -72,8 +74,9 @@ std::optional<QHostAddress> lookUp(const QString &host, int timeoutMs)
         return std::nullopt;
 
     const QDeadlineTimer deadline(timeoutMs);
-    while (gai_error(&lookup->request) == EAI_INPROGRESS && !deadline.hasExpired()) {
-        const qint64 left = deadline.remainingTime();
+    while (gai_error(&lookup->request) == EAI_INPROGRESS && !deadline.hasExpired() &&
+           !WaitStop::requested()) {
+        const qint64 left = std::min<qint64>(deadline.remainingTime(), WaitStop::SliceMs);
         const timespec wait{time_t(left / 1000), long(left % 1000) * 1000000L};
         gai_suspend(list, 1, &wait);
     }

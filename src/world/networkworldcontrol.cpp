@@ -131,6 +131,17 @@ qint32 NetworkWorldControl::DestroySession()
     return ResultCode::Success;
 }
 
+qint32 NetworkWorldControl::waitedRequest(const QString &op, const QJsonObject &fields, ServerMessage *reply)
+{
+    const qint32 rc = m_session.request(op, fields, reply);
+    // A universe that stalls on one slot's step would stall the next
+    // slot's login too: the fleet's other logins to it fail at once for a
+    // while, as after a failed connect.
+    if (rc == ResultCode::Timeout)
+        m_failures->rememberFailure(m_session.host(), m_session.port(), rc);
+    return rc;
+}
+
 qint32 NetworkWorldControl::UniverseLogin()
 {
     if (const qint32 rc = check(Need::Session))
@@ -149,7 +160,7 @@ qint32 NetworkWorldControl::UniverseLogin()
         {QStringLiteral("application"), identity.application},
     };
     ServerMessage reply;
-    const qint32 rc = m_session.request(QStringLiteral("login"), fields, &reply);
+    const qint32 rc = waitedRequest(QStringLiteral("login"), fields, &reply);
     if (rc == ResultCode::Success)
         m_identity = std::move(identity);
     else if (!reply.nonce.isEmpty())
@@ -164,7 +175,7 @@ qint32 NetworkWorldControl::EnterWorld(const QString &world)
     if (m_identity && m_world == world)
         return ResultCode::Success;
     ServerMessage reply;
-    const qint32 rc = m_session.request(QStringLiteral("enter"), {{QStringLiteral("world"), world}}, &reply);
+    const qint32 rc = waitedRequest(QStringLiteral("enter"), {{QStringLiteral("world"), world}}, &reply);
     if (rc == ResultCode::Success) {
         m_world = world;
         m_ownSession = reply.session;
@@ -184,7 +195,7 @@ qint32 NetworkWorldControl::UpdateState()
         {QStringLiteral("av"), m_ints.value(WorldAttribute::MyType)},
     };
     ServerMessage reply;
-    return m_session.request(QStringLiteral("state"), fields, &reply);
+    return waitedRequest(QStringLiteral("state"), fields, &reply);
 }
 
 qint32 NetworkWorldControl::Say(const QString &text)

@@ -38,7 +38,10 @@
 // Failed connects are remembered (ConnectFailureMemory, 2 s): a CreateSession
 // to the same host and port right after a failure returns the same code at
 // once. Pass one memory to all controls of a fleet so 50 slots retrying an
-// unreachable universe cost one connect timeout, not fifty.
+// unreachable universe cost one connect timeout, not fifty. A reply that
+// did not come in time is remembered the same way, and a step repeated
+// right after its timeout is not waited for again, so a universe that
+// welcomes and then stalls costs the fleet one reply timeout per round.
 //
 // Events. Every event the server sends is queued when its line is read,
 // if its kind is enabled, and raised only inside ProcessEvents, in arrival
@@ -112,6 +115,7 @@ private:
     // 0 when an operation that needs this much may go on, else its result.
     qint32 check(Need need) const;
     void endSession(bool sayBye);
+    qint32 waitedRequest(const QString &op, const QJsonObject &fields, ServerMessage *reply);
     void onMessage(const ServerMessage &message);
     void onLost(qint32 reason);
     void queueEvent(const QueuedWorldEvent &event);

@@ -2,12 +2,16 @@
 
 #include "hostresolver.h"
 #include "resultcodes.h"
+#include "waitstop.h"
 
 #include <QLoggingCategory>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
+
+#include <poll.h>
 
 namespace {
 Q_LOGGING_CATEGORY(lcSession, "tevo.world")
@@ -69,9 +73,10 @@ qint32 UniverseSession::connectSocket(const QString &host, quint16 port)
     // The look-up and the connect share the connect time limit.
     const QDeadlineTimer connectDeadline(m_connectTimeoutMs);
     const std::optional<QHostAddress> address = resolveHost(host, m_connectTimeoutMs);
-    if (address)
-        m_socket->connectToHost(*address, port);
-    if (!address || !m_socket || !m_socket->waitForConnected(int(connectDeadline.remainingTime())))
+    if (!address)
+        return ResultCode::NoConnection;
+    m_socket->connectToHost(*address, port);
+    if (!waitForConnect(connectDeadline))
         return ResultCode::NoConnection;
     const QDeadlineTimer deadline(m_replyTimeoutMs);
     while (m_nonce.isEmpty()) {
@@ -81,6 +86,23 @@ qint32 UniverseSession::connectSocket(const QString &host, quint16 port)
             return ResultCode::Timeout;
     }
     return ResultCode::Success;
+}
+
+bool UniverseSession::waitForConnect(const QDeadlineTimer &deadline)
+{
+    // waitForConnected gives the attempt up when its time runs out, so it
+    // cannot wait in slices; the descriptor is watched until the connect
+    // has an outcome, which waitForConnected then only collects.
+    while (m_socket && m_socket->state() == QAbstractSocket::ConnectingState) {
+        if (WaitStop::requested() || deadline.hasExpired())
+            return false;
+        pollfd watched{int(m_socket->socketDescriptor()), POLLOUT, 0};
+        if (watched.fd < 0)
+            break;
+        if (::poll(&watched, 1, int(std::min<qint64>(deadline.remainingTime(), WaitStop::SliceMs))) != 0)
+            break;
+    }
+    return m_socket && m_socket->waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 1)));
 }
 
 void UniverseSession::close(bool sayBye)
@@ -107,6 +129,7 @@ void UniverseSession::close(bool sayBye)
     m_nonce.clear();
     m_awaitedId = 0;
     m_awaitedReply.reset();
+    m_timedOut.clear();
     ++m_serial;
 }
 
@@ -141,6 +164,12 @@ qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint3
 
 qint32 UniverseSession::request(const QString &op, const QJsonObject &fields, ServerMessage *reply)
 {
+    // The program issues each login step twice; a universe that let the
+    // first wait run out is not given a second one.
+    const QByteArray key = requestLine(op, 0, fields);
+    if (key == m_timedOut && m_state == State::Open)
+        return ResultCode::Timeout;
+    m_timedOut.clear();
     qint32 id = 0;
     if (const qint32 rc = send(op, fields, &id))
         return rc;
@@ -155,6 +184,8 @@ qint32 UniverseSession::request(const QString &op, const QJsonObject &fields, Se
             rc = ResultCode::Timeout; // a late reply is dropped when it comes
     }
     m_awaitedId = 0;
+    if (rc == ResultCode::Timeout)
+        m_timedOut = key;
     if (m_awaitedReply) {
         *reply = *m_awaitedReply;
         rc = reply->rc;
@@ -166,12 +197,13 @@ qint32 UniverseSession::request(const QString &op, const QJsonObject &fields, Se
 bool UniverseSession::waitForLine(const QDeadlineTimer &deadline)
 {
     const qint64 left = deadline.remainingTime();
-    if (left <= 0 || !m_socket)
+    if (left <= 0 || !m_socket || WaitStop::requested())
         return false;
-    // The one sanctioned blocking wait: this socket only, no event loop.
-    // readyRead, disconnected and errorOccurred are emitted from inside it.
+    // The one sanctioned blocking wait: this socket only, no event loop,
+    // in slices so a stop request is seen at once. readyRead, disconnected
+    // and errorOccurred are emitted from inside it.
     QTcpSocket *socket = m_socket;
-    if (!socket->waitForReadyRead(static_cast<int>(left)) && m_socket &&
+    if (!socket->waitForReadyRead(static_cast<int>(std::min<qint64>(left, WaitStop::SliceMs))) && m_socket &&
         m_socket->state() != QAbstractSocket::ConnectedState)
         lose(QStringLiteral("connection closed"));
     readAvailable();

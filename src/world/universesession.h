@@ -30,6 +30,11 @@ class QTcpSocket;
 // handled as at readyRead: events go to the event sink, the awaited reply is
 // kept, other replies are dropped.
 //
+// A request that timed out and is made again at once (the program issues
+// every login step twice) returns RC_TIMEOUT at once: a stalled universe
+// costs one reply timeout per step, not two. A stop request (WaitStop) ends
+// every wait at once.
+//
 // The loss sink hears once per connection that an Open session was lost;
 // a connection that never became Open and a close() from the owner are not
 // announced.
@@ -88,6 +93,7 @@ public:
 
 private:
     qint32 connectSocket(const QString &host, quint16 port);
+    bool waitForConnect(const QDeadlineTimer &deadline);
     bool waitForLine(const QDeadlineTimer &deadline);
     void readAvailable();
     void handleMessage(const ServerMessage &message);
@@ -111,4 +117,5 @@ private:
     // The reply a waiting call is looking for.
     qint32 m_awaitedId = 0;
     std::optional<ServerMessage> m_awaitedReply;
+    QByteArray m_timedOut; // the request whose reply did not come in time
 };

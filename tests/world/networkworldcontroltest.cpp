@@ -7,6 +7,7 @@
 #include "world/lineframer.h"
 #include "world/loginproof.h"
 #include "world/resultcodes.h"
+#include "world/waitstop.h"
 #include "world/worldattributes.h"
 
 #include <QElapsedTimer>
@@ -235,10 +236,12 @@ private slots:
         clock.start();
         QCOMPARE(control.UniverseLogin(), ResultCode::Timeout);
         QVERIFY2(clock.elapsed() < 5000, "the reply timeout was not applied");
-        // The late reply belongs to the first request; the second gets its own.
+        // The repeat is not waited for again; the late reply belongs to the
+        // first request, and the next request gets its own.
         control.setReplyTimeout(5000);
-        QCOMPARE(control.UniverseLogin(), ResultCode::Success);
-        QCOMPARE(server.requestOps(), (QStringList{u"login"_s, u"login"_s}));
+        QCOMPARE(control.UniverseLogin(), ResultCode::Timeout);
+        QCOMPARE(control.UpdateState(), ResultCode::Success);
+        QCOMPARE(server.requestOps(), (QStringList{u"login"_s, u"state"_s}));
     }
 
     void welcomeTimeoutAndFailureMemory()
@@ -529,6 +532,42 @@ private slots:
                  loginProof(login.password, S::Nonce));
         QCOMPARE(parsed(lines.at(1)).value(u"proof"_s).toString().toLatin1(),
                  loginProof(login.password, fresh.isEmpty() ? QByteArray(S::Nonce) : fresh));
+    }
+
+    // A universe that welcomes and never answers costs one reply timeout:
+    // the repeated step fails at once, and the fleet's other controls fail
+    // their connect to it at once for a while.
+    void stalledUniverseIsWaitedForOnce()
+    {
+        ScriptedServer stalled({S::welcome()});
+        auto memory = std::make_shared<ConnectFailureMemory>();
+        NetworkWorldControl control(memory);
+        NetworkWorldControl other(memory);
+        control.InitInstance(65);
+        other.InitInstance(65);
+        control.setReplyTimeout(300);
+        BotLogin login;
+        login.port = stalled.port();
+        QCOMPARE(runLogin(control, login), (QList<qint32>{0, ResultCode::Timeout}));
+        QCOMPARE(control.DestroySession(), ResultCode::Success);
+        QTRY_COMPARE(stalled.requestOps(), (QStringList{u"login"_s, u"bye"_s}));
+        QCOMPARE(other.CreateSession(login.host, login.port), ResultCode::Timeout);
+    }
+
+    void stopRequestEndsAWaitAtOnce()
+    {
+        ScriptedServer stalled({S::welcome(), S::read(), S::call([] { WaitStop::request(); })});
+        NetworkWorldControl control;
+        control.InitInstance(65);
+        QCOMPARE(control.CreateSession(QStringLiteral("127.0.0.1"), stalled.port()), ResultCode::Success);
+        QElapsedTimer clock;
+        clock.start();
+        const qint32 rc = control.UniverseLogin();
+        const bool stopped = WaitStop::requested();
+        WaitStop::reset();
+        QCOMPARE(rc, ResultCode::Timeout);
+        QVERIFY(stopped);
+        QVERIFY2(clock.elapsed() < NetworkWorldControl::DefaultReplyTimeoutMs / 2, "the wait ran on");
     }
 
     void sayOutsideWorldIsRefusedLocally()

@@ -22,6 +22,7 @@ NetworkFleet::NetworkFleet(OperatorNotifier &notifier, FleetOptions options)
     FleetConfig config;
     config.dataDirectory = m_options.dataDirectory;
     config.DefaultUniverseHost = m_options.defaultUniverse;
+    config.immediateEvents = m_options.events == QStringLiteral("immediate");
     auto failures = m_connectFailures;
     m_fleet = std::make_unique<Fleet>(
         [failures](int) { return std::make_unique<NetworkWorldControl>(failures); }, notifier, config);
@@ -54,6 +55,11 @@ bool NetworkFleet::start()
     if (!log.isEmpty() && log != QStringLiteral("compiled") && log != QStringLiteral("separate") &&
         log != QStringLiteral("both")) {
         printError(QStringLiteral("--log takes compiled, separate or both, not \"%1\"").arg(log));
+        return false;
+    }
+    const QString &events = m_options.events;
+    if (!events.isEmpty() && events != QStringLiteral("pump") && events != QStringLiteral("immediate")) {
+        printError(QStringLiteral("--events takes pump or immediate, not \"%1\"").arg(events));
         return false;
     }
 

@@ -20,6 +20,7 @@ struct FleetOptions
     QString log;            // "", "compiled", "separate" or "both"
     QString defaultUniverse = QStringLiteral("127.0.0.1");
     StatusPageSettings statusPage;
+    QString events; // "", "pump" or "immediate"
 };
 
 // The fleet over network world controls, joined into one chat network: the

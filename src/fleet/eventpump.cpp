@@ -1,5 +1,20 @@
 #include "eventpump.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+// A burst leaves the allocator holding its high-water mark; hand the free
+// pages back once it has drained.
+void releaseFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+} // namespace
+
 EventPump::EventPump(ControlOfSlot control, int slotCount, QObject *parent)
     : QObject(parent), m_control(std::move(control)), m_slotCount(slotCount)
 {
@@ -25,6 +40,8 @@ void EventPump::passOverDue()
     }
     if (anyDue())
         m_again.start();
+    else
+        releaseFreeMemory();
 }
 
 bool EventPump::anyDue() const

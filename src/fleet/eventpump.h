@@ -13,6 +13,12 @@
 // are still due after a pass, another pass over just those slots follows
 // as soon as the loop has served its sockets and timers, until all is
 // raised: a burst drains at the fleet's speed, never inside another handler.
+// When such a burst has drained, the free memory goes back to the system.
+//
+// In immediate mode a control that reads new events asks for such a pass at
+// once, so each bot's events are raised as soon as their data arrives, one
+// at a time, in arrival order within each bot, never inside another handler
+// (the pass runs from the loop, like any timer).
 class EventPump final : public QObject
 {
     Q_OBJECT
@@ -25,6 +31,17 @@ public:
     // timAWWait's tick: ProcessEvents on every slot, whatever its state.
     void tick();
 
+    // Immediate: a control's new events are raised as soon as the loop is
+    // free, not at the next tick. The ticks go on either way.
+    void setImmediate(bool immediate) { m_immediate = immediate; }
+    bool immediate() const { return m_immediate; }
+    // A control has new due events; installed as each control's due handler.
+    void eventsArrived()
+    {
+        if (m_immediate)
+            m_again.start();
+    }
+
 private:
     void passOverDue();
     bool anyDue() const;
@@ -32,4 +49,5 @@ private:
     ControlOfSlot m_control;
     int m_slotCount;
     QTimer m_again;
+    bool m_immediate = false;
 };

@@ -10,10 +10,12 @@ Fleet::Fleet(WorldControlFactory factory, OperatorNotifier &notifier, FleetConfi
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
         m_controls.at(slot - 1) = factory(slot);
         SDK(slot).setEventHandler([this, slot](WorldEvent event) { onWorldEvent(slot, event); });
+        SDK(slot).setDueHandler([this] { m_pump.eventsArrived(); });
         SDK(slot).setNoticeHandler([this, slot](const QString &text) {
             m_notifier.showMessage(QStringLiteral("Slot number %1: %2").arg(slot).arg(text));
         });
     }
+    m_pump.setImmediate(m_config.immediateEvents);
     m_timAWWait.setInterval(EventPumpMs);
     m_timReconnect.setInterval(ReconnectMs);
     connect(&m_timAWWait, &QTimer::timeout, this, &Fleet::timAWWait_Timer);

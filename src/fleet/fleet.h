@@ -30,6 +30,9 @@ struct FleetConfig
     QLocale locale = QLocale::system();
     // The per-user folder of the key that seals the privilege passwords.
     QString keyDirectory = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    // Raise each bot's events as soon as they arrive instead of at the
+    // 1-second pump (EventPump); the operator may change it while running.
+    bool immediateEvents = false;
 };
 
 // The fleet core: the 50 slots with their world controls, start-up, the
@@ -78,6 +81,9 @@ public:
     void LoadMuteListAtStart();
     // Starts timAWWait and timReconnect; tests call the ticks themselves.
     void startTimers();
+    // The immediate relay mode of FleetConfig, for the panel.
+    bool immediateEvents() const { return m_pump.immediate(); }
+    void setImmediateEvents(bool immediate) { m_pump.setImmediate(immediate); }
 
     void timAWWait_Timer();
     void timReconnect_Timer();

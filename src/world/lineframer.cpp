@@ -10,6 +10,7 @@ bool LineFramer::append(const QByteArray &bytes)
 {
     if (m_failed)
         return false;
+    dropTakenLines();
     m_buffer.append(bytes);
     // A buffer may legitimately hold several whole lines; only an unfinished
     // tail longer than the limit is a fault. Only the new bytes are looked
@@ -23,10 +24,12 @@ bool LineFramer::append(const QByteArray &bytes)
     return !m_failed;
 }
 
-bool LineFramer::takeLine(QByteArray &line)
+bool LineFramer::takeLine(QByteArrayView &line)
 {
     if (m_failed)
         return false;
+    // Only now: the line handed out last is a view into the buffer.
+    dropTakenLines();
     const qsizetype end = m_buffer.indexOf('\n', std::max(m_start, m_scanned));
     if (end < 0) {
         m_scanned = m_buffer.size();
@@ -39,9 +42,23 @@ bool LineFramer::takeLine(QByteArray &line)
     }
     const qsizetype length =
         end > m_start && m_buffer.at(end - 1) == '\r' ? end - 1 - m_start : end - m_start;
-    line = m_buffer.sliced(m_start, length);
+    line = QByteArrayView(m_buffer.constData() + m_start, length);
     m_start = end + 1;
     m_scanned = m_start;
+    return true;
+}
+
+bool LineFramer::takeLine(QByteArray &line)
+{
+    QByteArrayView view;
+    if (!takeLine(view))
+        return false;
+    line = view.toByteArray();
+    return true;
+}
+
+void LineFramer::dropTakenLines()
+{
     if (m_start == m_buffer.size()) {
         m_buffer.clear();
         m_start = m_scanned = 0;
@@ -50,7 +67,6 @@ bool LineFramer::takeLine(QByteArray &line)
         m_scanned -= m_start;
         m_start = 0;
     }
-    return true;
 }
 
 void LineFramer::reset()

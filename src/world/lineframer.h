@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 
 // Splits a TCP byte stream into the protocol's lines: one JSON object per
@@ -17,12 +18,16 @@ public:
 
     // The next complete line without its ending, if one is there.
     bool takeLine(QByteArray &line);
+    // The same as a view into the framer's buffer, valid until the next
+    // append, takeLine or reset: no copy per line.
+    bool takeLine(QByteArrayView &line);
 
     bool failed() const { return m_failed; }
     void reset();
 
 private:
     void clearBuffer();
+    void dropTakenLines();
 
     QByteArray m_buffer;
     qsizetype m_start = 0;   // where the next line begins

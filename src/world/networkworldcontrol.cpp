@@ -274,16 +274,22 @@ void NetworkWorldControl::onMessage(const ServerMessage &message)
 void NetworkWorldControl::onLost(qint32 reason)
 {
     m_world.reset();
-    if (m_enabled.contains(EnableEventNumber::UniverseConnectionLost))
-        m_pending.push_back(universeLostEvent(reason));
+    if (!m_enabled.contains(EnableEventNumber::UniverseConnectionLost))
+        return;
+    m_pending.push_back(universeLostEvent(reason));
+    if (m_pending.size() == 1)
+        announceDueEvents();
 }
 
 void NetworkWorldControl::queueEvent(const QueuedWorldEvent &event)
 {
     if (!m_enabled.contains(enableNumberFor(event.event)))
         return;
-    if (m_flood.admit(event, m_pending.size()))
-        m_pending.push_back(event);
+    if (!m_flood.admit(event, m_pending.size()))
+        return;
+    m_pending.push_back(event);
+    if (m_pending.size() == 1)
+        announceDueEvents();
 }
 
 void NetworkWorldControl::applyAttributes(const QueuedWorldEvent &e)

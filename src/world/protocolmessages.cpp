@@ -1,9 +1,10 @@
 #include "protocolmessages.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
-#include <QJsonValue>
+#include "jsonline.h"
 
+#include <QJsonDocument>
+
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -11,91 +12,103 @@ namespace {
 
 enum class Need { Required, Optional };
 
+// The members a server line may carry that the client reads.
+enum Field { Re, Rc, Session, Nonce, Ev, Name, Privilege, X, Y, Z, Yaw, Av, Text, Type, Reason, Universe };
+constexpr std::array<QByteArrayView, 16> FieldNames{"re",        "rc",   "session", "nonce",   "ev",  "name",
+                                                    "privilege", "x",    "y",       "z",       "yaw", "av",
+                                                    "text",      "type", "reason",  "universe"};
+
 // A protocol integer: a JSON number with no fraction inside qint32.
-bool readInt(const QJsonObject &object, QLatin1StringView key, qint32 &out, Need need)
+bool readInt(const JsonLine &json, Field field, qint32 &out, Need need)
 {
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined())
+    const JsonLine::Member &member = json.member(field);
+    if (member.type == JsonLine::Type::Missing)
         return need == Need::Optional;
-    if (!value.isDouble())
+    if (member.type != JsonLine::Type::Number)
         return false;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number ||
-        number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
+    const double number = member.number;
+    if (std::trunc(number) != number || number < std::numeric_limits<qint32>::min() ||
+        number > std::numeric_limits<qint32>::max())
         return false;
     out = static_cast<qint32>(number);
     return true;
 }
 
-bool readString(const QJsonObject &object, QLatin1StringView key, QString &out, Need need)
+bool readString(const JsonLine &json, Field field, QString &out, Need need)
 {
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined())
+    const JsonLine::Member &member = json.member(field);
+    if (member.type == JsonLine::Type::Missing)
         return need == Need::Optional;
-    if (!value.isString())
+    if (member.type != JsonLine::Type::String)
         return false;
-    out = value.toString();
+    out = JsonLine::text(member);
     return true;
 }
 
-bool readAvatar(const QJsonObject &object, ServerMessage &m)
+bool readAvatar(const JsonLine &json, ServerMessage &m)
 {
-    return readInt(object, QLatin1StringView("session"), m.session, Need::Required) &&
-           readString(object, QLatin1StringView("name"), m.name, Need::Required) &&
-           readInt(object, QLatin1StringView("privilege"), m.privilege, Need::Optional) &&
-           readInt(object, QLatin1StringView("x"), m.x, Need::Optional) &&
-           readInt(object, QLatin1StringView("y"), m.y, Need::Optional) &&
-           readInt(object, QLatin1StringView("z"), m.z, Need::Optional) &&
-           readInt(object, QLatin1StringView("yaw"), m.yaw, Need::Optional) &&
-           readInt(object, QLatin1StringView("av"), m.av, Need::Optional);
+    return readInt(json, Session, m.session, Need::Required) &&
+           readString(json, Name, m.name, Need::Required) &&
+           readInt(json, Privilege, m.privilege, Need::Optional) && readInt(json, X, m.x, Need::Optional) &&
+           readInt(json, Y, m.y, Need::Optional) && readInt(json, Z, m.z, Need::Optional) &&
+           readInt(json, Yaw, m.yaw, Need::Optional) && readInt(json, Av, m.av, Need::Optional);
 }
 
-bool readEvent(const QJsonObject &object, const QString &ev, ServerMessage &m)
+bool readEvent(const JsonLine &json, ServerMessage &m)
 {
     using K = ServerMessage::Kind;
-    if (ev == u"avatar_add") {
-        m.kind = K::AvatarAdd;
-        return readAvatar(object, m);
+    const JsonLine::Member &evMember = json.member(Ev);
+    // The names are plain ASCII; an escaped spelling is compared decoded.
+    QString decoded;
+    QByteArrayView ev = evMember.raw;
+    QByteArray latin;
+    if (evMember.escaped) {
+        decoded = JsonLine::text(evMember);
+        latin = decoded.toUtf8();
+        ev = latin;
     }
-    if (ev == u"avatar_change") {
-        m.kind = K::AvatarChange;
-        return readAvatar(object, m);
-    }
-    if (ev == u"chat") {
+    if (ev == "chat") {
         m.kind = K::Chat;
         QString type;
-        const bool ok = readInt(object, QLatin1StringView("session"), m.session, Need::Required) &&
-                        readString(object, QLatin1StringView("name"), m.name, Need::Required) &&
-                        readString(object, QLatin1StringView("text"), m.text, Need::Required) &&
-                        readString(object, QLatin1StringView("type"), type, Need::Optional);
+        const bool ok = readInt(json, Session, m.session, Need::Required) &&
+                        readString(json, Name, m.name, Need::Required) &&
+                        readString(json, Text, m.text, Need::Required) &&
+                        readString(json, Type, type, Need::Optional);
         m.whisper = type == u"whisper";
         return ok;
     }
-    if (ev == u"avatar_delete") {
+    if (ev == "avatar_change") {
+        m.kind = K::AvatarChange;
+        return readAvatar(json, m);
+    }
+    if (ev == "avatar_add") {
+        m.kind = K::AvatarAdd;
+        return readAvatar(json, m);
+    }
+    if (ev == "avatar_delete") {
         m.kind = K::AvatarDelete;
-        return readInt(object, QLatin1StringView("session"), m.session, Need::Required) &&
-               readString(object, QLatin1StringView("name"), m.name, Need::Required);
+        return readInt(json, Session, m.session, Need::Required) &&
+               readString(json, Name, m.name, Need::Required);
     }
-    if (ev == u"named_text") {
+    if (ev == "named_text") {
         m.kind = K::NamedText;
-        return readString(object, QLatin1StringView("text"), m.text, Need::Required);
+        return readString(json, Text, m.text, Need::Required);
     }
-    if (ev == u"world_lost") {
+    if (ev == "world_lost") {
         m.kind = K::WorldLost;
-        return readInt(object, QLatin1StringView("reason"), m.reason, Need::Required);
+        return readInt(json, Reason, m.reason, Need::Required);
     }
-    if (ev == u"welcome") {
+    if (ev == "welcome") {
         m.kind = K::Welcome;
         QString nonce;
-        if (!readString(object, QLatin1StringView("nonce"), nonce, Need::Required) || nonce.isEmpty())
+        if (!readString(json, Nonce, nonce, Need::Required) || nonce.isEmpty())
             return false;
         m.nonce = nonce.toLatin1();
-        return readString(object, QLatin1StringView("universe"), m.universe, Need::Optional);
+        return readString(json, Universe, m.universe, Need::Optional);
     }
-    if (ev == u"error") {
+    if (ev == "error") {
         m.kind = K::Error;
-        return readInt(object, QLatin1StringView("rc"), m.rc, Need::Optional) &&
-               readString(object, QLatin1StringView("text"), m.text, Need::Optional);
+        return readInt(json, Rc, m.rc, Need::Optional) && readString(json, Text, m.text, Need::Optional);
     }
     m.kind = K::Ignored; // a newer server's event: nothing to raise
     return true;
@@ -103,33 +116,31 @@ bool readEvent(const QJsonObject &object, const QString &ev, ServerMessage &m)
 
 } // namespace
 
-DecodeResult decodeServerLine(const QByteArray &line, ServerMessage &message)
+DecodeResult decodeServerLine(QByteArrayView line, ServerMessage &message)
 {
     message = ServerMessage{};
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    JsonLine json(FieldNames);
+    if (!json.parse(line))
         return DecodeResult::NotAnObject;
-    const QJsonObject object = document.object();
 
-    if (object.contains(QLatin1StringView("re"))) {
+    if (json.member(Re).type != JsonLine::Type::Missing) {
         message.kind = ServerMessage::Kind::Reply;
         // An unreadable reply cannot be matched to its request; a waiting
         // call would only time out, so the stream is broken.
         QString nonce;
-        const bool ok = readInt(object, QLatin1StringView("re"), message.replyId, Need::Required) &&
-                        readInt(object, QLatin1StringView("rc"), message.rc, Need::Required) &&
-                        readInt(object, QLatin1StringView("session"), message.session, Need::Optional) &&
-                        readString(object, QLatin1StringView("nonce"), nonce, Need::Optional);
+        const bool ok = readInt(json, Re, message.replyId, Need::Required) &&
+                        readInt(json, Rc, message.rc, Need::Required) &&
+                        readInt(json, Session, message.session, Need::Optional) &&
+                        readString(json, Nonce, nonce, Need::Optional);
         message.nonce = nonce.toLatin1();
         return ok ? DecodeResult::Ok : DecodeResult::BadField;
     }
-    const QJsonValue ev = object.value(QLatin1StringView("ev"));
-    if (ev.isUndefined())
+    const JsonLine::Member &ev = json.member(Ev);
+    if (ev.type == JsonLine::Type::Missing)
         return DecodeResult::Ok; // only unknown fields: ignored
-    if (!ev.isString())
+    if (ev.type != JsonLine::Type::String)
         return DecodeResult::BadField;
-    return readEvent(object, ev.toString(), message) ? DecodeResult::Ok : DecodeResult::BadField;
+    return readEvent(json, message) ? DecodeResult::Ok : DecodeResult::BadField;
 }
 
 std::optional<QueuedWorldEvent> eventFor(const ServerMessage &m)
@@ -187,7 +198,7 @@ bool ServerStream::next(ServerMessage &message)
 {
     if (m_fault != Fault::None)
         return false;
-    QByteArray line;
+    QByteArrayView line;
     if (!m_framer.takeLine(line)) {
         if (m_framer.failed())
             m_fault = Fault::LineTooLong;

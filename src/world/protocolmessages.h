@@ -56,7 +56,9 @@ enum class DecodeResult {
 
 // Decodes one line (without its "\n"). Unknown fields are ignored; the
 // integers a message relies on must be JSON integers in the signed 32-bit range.
-DecodeResult decodeServerLine(const QByteArray &line, ServerMessage &message);
+// Read without building a JSON document: the fleet decodes every line its
+// 50 bots hear.
+DecodeResult decodeServerLine(QByteArrayView line, ServerMessage &message);
 
 // An event as the control queues it, with the attributes its handler reads.
 struct QueuedWorldEvent

@@ -57,15 +57,25 @@ public:
     virtual bool hasDueEvents() const { return false; }
 
     using NoticeHandler = std::function<void(const QString &text)>;
+    // Called when events become due on a control that had none, as their
+    // data is read; possibly from inside another operation, so it must only
+    // arrange for ProcessEvents to be called soon, never call it.
+    using DueHandler = std::function<void()>;
 
     void setEventHandler(EventHandler handler) { m_eventHandler = std::move(handler); }
     void setNoticeHandler(NoticeHandler handler) { m_noticeHandler = std::move(handler); }
+    void setDueHandler(DueHandler handler) { m_dueHandler = std::move(handler); }
 
 protected:
     void raiseEvent(WorldEvent event)
     {
         if (m_eventHandler)
             m_eventHandler(event);
+    }
+    void announceDueEvents()
+    {
+        if (m_dueHandler)
+            m_dueHandler();
     }
     void notifyOperator(const QString &text)
     {
@@ -76,6 +86,7 @@ protected:
 private:
     EventHandler m_eventHandler;
     NoticeHandler m_noticeHandler;
+    DueHandler m_dueHandler;
 };
 
 // Makes the control of one slot (1 to 50); the fleet asks for all 50 at start.

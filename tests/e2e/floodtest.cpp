@@ -2,24 +2,9 @@
 #include "processes.h"
 #include "testregistry.h"
 
-#include <QJsonDocument>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-// The shared universe with its limits on people's chat lifted, so a flood
-// reaches the bots in full, as from a universe that does not limit chat.
-QByteArray unlimitedUniverse()
-{
-    QJsonObject config = QJsonDocument::fromJson(e2eUniverseConfig()).object();
-    config.insert(u"limits"_s, QJsonObject{{u"person_chat_per_second"_s, 1000000},
-                                           {u"person_chat_burst"_s, 1000000},
-                                           {u"requests_per_second"_s, 1000000},
-                                           {u"request_burst"_s, 1000000}});
-    return QJsonDocument(config).toJson();
-}
-} // namespace
 
 // One person floods a world: the bots stay online, keep relaying for
 // everyone else, and the operator hears about the dropped lines.
@@ -30,7 +15,7 @@ class FloodTest final : public QObject
 private slots:
     void floodingPersonNeverDisconnectsABot()
     {
-        TestUniverse universe(unlimitedUniverse());
+        TestUniverse universe(e2eUnlimitedUniverseConfig());
         QVERIFY(universe.port() != 0);
         PersonClient cleo;
         PersonClient dan;

@@ -1,5 +1,8 @@
 #include "processes.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <QFile>
 #include <QTest>
 
@@ -125,4 +128,14 @@ QByteArray e2eUniverseConfig()
     {"name": "Alpha"}, {"name": "Beta"}, {"name": "Gamma"}
   ]
 })";
+}
+
+QByteArray e2eUnlimitedUniverseConfig()
+{
+    QJsonObject config = QJsonDocument::fromJson(e2eUniverseConfig()).object();
+    config.insert(QStringLiteral("limits"), QJsonObject{{QStringLiteral("person_chat_per_second"), 1000000},
+                                                        {QStringLiteral("person_chat_burst"), 1000000},
+                                                        {QStringLiteral("requests_per_second"), 1000000},
+                                                        {QStringLiteral("request_burst"), 1000000}});
+    return QJsonDocument(config).toJson();
 }

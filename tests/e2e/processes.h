@@ -74,3 +74,6 @@ private:
 
 // The example citizens and worlds the end-to-end tests share.
 QByteArray e2eUniverseConfig();
+// The same with the limits on people's chat and requests lifted, so a burst
+// reaches the bots in full, as from a universe that does not limit chat.
+QByteArray e2eUnlimitedUniverseConfig();

@@ -31,6 +31,8 @@ void ScriptedWorldControl::queueResults(WorldOperation operation, const QList<qi
 void ScriptedWorldControl::queueEvent(WorldEvent event, const QMap<qint32, QVariant> &attributes)
 {
     m_events.emplace_back(event, attributes);
+    if (m_events.size() == 1)
+        announceDueEvents();
 }
 
 void ScriptedWorldControl::raiseNow(WorldEvent event, const QMap<qint32, QVariant> &attributes)

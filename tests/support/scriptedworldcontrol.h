@@ -45,6 +45,7 @@ public:
     // What connectedUniverse() returns until set again; empty at first.
     void setConnectedUniverse(const QString &universe) { m_connectedUniverse = universe; }
     QString connectedUniverse() const override { return m_connectedUniverse; }
+    bool hasDueEvents() const override { return !m_events.empty(); }
 
     // Attribute values for getters outside events (or set by the program).
     qint32 intAttribute(qint32 attribute) const { return m_ints.value(attribute); }

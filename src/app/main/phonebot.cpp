@@ -45,6 +45,10 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    // Qt's GLib dispatcher costs the headless fleet more per pass than Qt's
+    // own poll one, and nothing there needs GLib.
+    if (!window && qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     const std::unique_ptr<QCoreApplication> application =
         window ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication &app = *application;
@@ -74,7 +78,11 @@ int main(int argc, char **argv)
                                              QStringLiteral("Universe host for slots that name none "
                                                             "(default 127.0.0.1)."),
                                              QStringLiteral("HOST"), QStringLiteral("127.0.0.1"));
-    parser.addOptions({headless, dataDir, login, reconnect, log, defaultUniverse});
+    const QCommandLineOption events(QStringLiteral("events"),
+                                    QStringLiteral("When heard events are raised: pump (every second, the "
+                                                   "default) or immediate (as they arrive)."),
+                                    QStringLiteral("MODE"));
+    parser.addOptions({headless, dataDir, login, reconnect, log, defaultUniverse, events});
     const StatusPageOptions statusPage;
     statusPage.addTo(parser);
     const SettingsOptions settingsOptions(parser);
@@ -91,6 +99,7 @@ int main(int argc, char **argv)
     options.reconnect = parser.isSet(reconnect);
     options.log = parser.value(log);
     options.defaultUniverse = parser.value(defaultUniverse);
+    options.events = parser.value(events);
     options.statusPage = statusPage.read(parser);
 
     return parser.isSet(headless) ? run<HeadlessProgram>(options) : run<DesktopProgram>(options);

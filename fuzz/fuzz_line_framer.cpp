@@ -5,6 +5,7 @@
 // brings the long line may take the lines before it along).
 #include "world/lineframer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     // The first two bytes choose the read sizes; long lines come from a
     // repeat byte so small inputs reach the limit.
-    const qsizetype step = (qsizetype(data[0]) << 8 | data[1]) % 70000 + 1;
+    qsizetype step = (qsizetype(data[0]) << 8 | data[1]) % 70000 + 1;
     QByteArray bytes;
     for (size_t i = 2; i < size; ++i) {
         if (data[i] == 0xff && i + 1 < size) {
@@ -25,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             bytes.append(char(data[i]));
         }
     }
+
+    // At most a few thousand reads per input, so long lines stay fast to try.
+    step = std::max(step, bytes.size() / 4096 + 1);
 
     QList<QByteArray> expected;
     bool expectFailure = false;

@@ -296,11 +296,28 @@ int JsonLine::indexOfName(QByteArrayView key, bool escaped) const
     return -1;
 }
 
+namespace {
+// QString::fromUtf8 drops a byte-order mark at the start; in a JSON string
+// it is a character like any other.
+void appendUtf8(QString &out, QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xef\xbb\xbf")) {
+        out += QChar(char16_t(0xfeff));
+        bytes = bytes.sliced(3);
+    }
+    out += QString::fromUtf8(bytes);
+}
+} // namespace
+
 QString JsonLine::text(const Member &member)
 {
-    if (!member.escaped)
+    if (!member.escaped && !member.raw.startsWith("\xef\xbb\xbf"))
         return QString::fromUtf8(member.raw);
     QString out;
+    if (!member.escaped) {
+        appendUtf8(out, member.raw);
+        return out;
+    }
     out.reserve(member.raw.size());
     const char *at = member.raw.data();
     const char *end = at + member.raw.size();
@@ -309,7 +326,7 @@ QString JsonLine::text(const Member &member)
         while (at < end && *at != '\\')
             ++at;
         if (at > run)
-            out += QString::fromUtf8(QByteArrayView(run, at - run));
+            appendUtf8(out, QByteArrayView(run, at - run));
         if (at == end)
             break;
         const char kind = at[1];

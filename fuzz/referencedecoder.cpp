@@ -41,6 +41,17 @@ bool readString(const QJsonObject &object, QLatin1StringView key, QString &out, 
     return true;
 }
 
+bool readBool(const QJsonObject &object, QLatin1StringView key, bool &out, Need need)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined())
+        return need == Need::Optional;
+    if (!value.isBool())
+        return false;
+    out = value.toBool();
+    return true;
+}
+
 bool readAvatar(const QJsonObject &object, ServerMessage &m)
 {
     return readInt(object, QLatin1StringView("session"), m.session, Need::Required) &&
@@ -50,7 +61,8 @@ bool readAvatar(const QJsonObject &object, ServerMessage &m)
            readInt(object, QLatin1StringView("y"), m.y, Need::Optional) &&
            readInt(object, QLatin1StringView("z"), m.z, Need::Optional) &&
            readInt(object, QLatin1StringView("yaw"), m.yaw, Need::Optional) &&
-           readInt(object, QLatin1StringView("av"), m.av, Need::Optional);
+           readInt(object, QLatin1StringView("av"), m.av, Need::Optional) &&
+           readBool(object, QLatin1StringView("bot"), m.bot, Need::Optional);
 }
 
 bool readEvent(const QJsonObject &object, const QString &ev, ServerMessage &m)

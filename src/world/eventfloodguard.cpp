@@ -23,14 +23,14 @@ std::optional<qint32> EventFloodGuard::speakerOf(const QueuedWorldEvent &event)
     }
 }
 
-bool EventFloodGuard::admit(const QueuedWorldEvent &event, std::size_t queued)
+bool EventFloodGuard::admit(const QueuedWorldEvent &event, std::size_t queued, bool exempt)
 {
     const std::optional<qint32> speaker = speakerOf(event);
     if (queued >= MaxQueued) {
         ++m_droppedForSpace;
         return false;
     }
-    if (!speaker)
+    if (!speaker || exempt)
         return true;
     int &count = m_queuedBySpeaker[*speaker];
     if (count >= MaxQueuedPerSpeaker) {

@@ -32,7 +32,9 @@ public:
 
     // Whether the event may join a queue that holds `queued` events; an
     // admitted event counts against its speaker until released.
-    bool admit(const QueuedWorldEvent &event, std::size_t queued);
+    // A bot speaks for many people, as the universe's own limits know:
+    // exempt skips the speaker's share, never the queue's bound.
+    bool admit(const QueuedWorldEvent &event, std::size_t queued, bool exempt = false);
     // The event left the queue (raised or discarded).
     void release(const QueuedWorldEvent &event);
     // The queue was emptied at once; drops not yet told are kept.

@@ -297,8 +297,8 @@ int JsonLine::indexOfName(QByteArrayView key, bool escaped) const
 }
 
 namespace {
-// QString::fromUtf8 drops a byte-order mark at the start; in a JSON string
-// it is a character like any other.
+// QString::fromUtf8 drops a byte-order mark at the start; inside a string
+// with escapes QJsonDocument keeps every one, and so must we.
 void appendUtf8(QString &out, QByteArrayView bytes)
 {
     if (bytes.startsWith("\xef\xbb\xbf")) {
@@ -311,13 +311,11 @@ void appendUtf8(QString &out, QByteArrayView bytes)
 
 QString JsonLine::text(const Member &member)
 {
-    if (!member.escaped && !member.raw.startsWith("\xef\xbb\xbf"))
+    // QJsonDocument reads a string without escapes with fromUtf8, which
+    // drops a mark at its start; so does this reader, to decode alike.
+    if (!member.escaped)
         return QString::fromUtf8(member.raw);
     QString out;
-    if (!member.escaped) {
-        appendUtf8(out, member.raw);
-        return out;
-    }
     out.reserve(member.raw.size());
     const char *at = member.raw.data();
     const char *end = at + member.raw.size();

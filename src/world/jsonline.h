@@ -25,7 +25,7 @@ public:
         QByteArrayView raw;   // of a String: between the quotes, undecoded
     };
 
-    static constexpr int MaxNames = 16;
+    static constexpr int MaxNames = 24;
     static constexpr int MaxDepth = 1024;
 
     // names: the members to keep, each plain ASCII; a line that names one

@@ -261,12 +261,27 @@ void NetworkWorldControl::endSession(bool sayBye)
     m_world.reset();
     m_pending.clear();
     m_flood.releaseAll();
+    m_bots.clear();
 }
 
 void NetworkWorldControl::onMessage(const ServerMessage &message)
 {
-    if (message.kind == ServerMessage::Kind::WorldLost)
+    using Kind = ServerMessage::Kind;
+    switch (message.kind) {
+    case Kind::WorldLost:
         m_world.reset();
+        m_bots.clear();
+        break;
+    case Kind::AvatarAdd:
+    case Kind::AvatarChange:
+        if (message.bot)
+            m_bots.insert(message.session);
+        else
+            m_bots.remove(message.session);
+        break;
+    case Kind::AvatarDelete: m_bots.remove(message.session); break;
+    default: break;
+    }
     if (const auto event = eventFor(message))
         queueEvent(*event);
 }
@@ -285,7 +300,7 @@ void NetworkWorldControl::queueEvent(const QueuedWorldEvent &event)
 {
     if (!m_enabled.contains(enableNumberFor(event.event)))
         return;
-    if (!m_flood.admit(event, m_pending.size()))
+    if (!m_flood.admit(event, m_pending.size(), m_bots.contains(event.session)))
         return;
     m_pending.push_back(event);
     if (m_pending.size() == 1)

@@ -136,5 +136,6 @@ private:
 
     std::deque<QueuedWorldEvent> m_pending;
     EventFloodGuard m_flood;
+    QSet<qint32> m_bots; // sessions in the world that are bots: no speaker cap
     bool m_raising = false;
 };

@@ -13,10 +13,28 @@ namespace {
 enum class Need { Required, Optional };
 
 // The members a server line may carry that the client reads.
-enum Field { Re, Rc, Session, Nonce, Ev, Name, Privilege, X, Y, Z, Yaw, Av, Text, Type, Reason, Universe };
-constexpr std::array<QByteArrayView, 16> FieldNames{"re",        "rc",   "session", "nonce",   "ev",  "name",
-                                                    "privilege", "x",    "y",       "z",       "yaw", "av",
-                                                    "text",      "type", "reason",  "universe"};
+enum Field {
+    Re,
+    Rc,
+    Session,
+    Nonce,
+    Ev,
+    Name,
+    Privilege,
+    X,
+    Y,
+    Z,
+    Yaw,
+    Av,
+    Text,
+    Type,
+    Reason,
+    Universe,
+    Bot
+};
+constexpr std::array<QByteArrayView, 17> FieldNames{"re",        "rc",   "session", "nonce",    "ev",  "name",
+                                                    "privilege", "x",    "y",       "z",        "yaw", "av",
+                                                    "text",      "type", "reason",  "universe", "bot"};
 
 // A protocol integer: a JSON number with no fraction inside qint32.
 bool readInt(const JsonLine &json, Field field, qint32 &out, Need need)
@@ -45,13 +63,25 @@ bool readString(const JsonLine &json, Field field, QString &out, Need need)
     return true;
 }
 
+bool readBool(const JsonLine &json, Field field, bool &out, Need need)
+{
+    const JsonLine::Member &member = json.member(field);
+    if (member.type == JsonLine::Type::Missing)
+        return need == Need::Optional;
+    if (member.type != JsonLine::Type::Bool)
+        return false;
+    out = member.boolean;
+    return true;
+}
+
 bool readAvatar(const JsonLine &json, ServerMessage &m)
 {
     return readInt(json, Session, m.session, Need::Required) &&
            readString(json, Name, m.name, Need::Required) &&
            readInt(json, Privilege, m.privilege, Need::Optional) && readInt(json, X, m.x, Need::Optional) &&
            readInt(json, Y, m.y, Need::Optional) && readInt(json, Z, m.z, Need::Optional) &&
-           readInt(json, Yaw, m.yaw, Need::Optional) && readInt(json, Av, m.av, Need::Optional);
+           readInt(json, Yaw, m.yaw, Need::Optional) && readInt(json, Av, m.av, Need::Optional) &&
+           readBool(json, Bot, m.bot, Need::Optional);
 }
 
 bool readEvent(const JsonLine &json, ServerMessage &m)

@@ -42,6 +42,7 @@ struct ServerMessage
     qint32 av = 0;
     qint32 reason = 0; // of world_lost
     bool whisper = false;
+    bool bot = false; // of an avatar: a bot, which relays for many people
     QString name;
     QString text;     // chat, named text, error
     QByteArray nonce; // welcome, and a failed login's reply

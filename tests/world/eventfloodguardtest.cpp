@@ -48,6 +48,10 @@ private slots:
                  WorldEvent(kind) != WorldEvent::NamedTextReceived);
         guard.release(event);
         QVERIFY(guard.admit(event, cap));
+        // A bot speaks for many and has no share of its own.
+        const QueuedWorldEvent bot = eventOf(WorldEvent(kind), 8, u"[Relay]"_s);
+        for (int i = 0; i < 2 * cap; ++i)
+            QVERIFY(guard.admit(bot, cap, true));
         // The queue's own bound holds for every kind.
         QVERIFY(!guard.admit(eventOf(WorldEvent(kind), 7, u"Cleo"_s), EventFloodGuard::MaxQueued));
     }

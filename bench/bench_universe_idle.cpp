@@ -572,7 +572,7 @@ Options parse(const QStringList &args)
     Options o;
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         const QString &a = args.at(i);
-        const QString v = args.at(i + 1);
+        const QString &v = args.at(i + 1);
         if (a == QLatin1String("--people"))
             o.people = v.toInt();
         else if (a == QLatin1String("--pings"))

@@ -11,8 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
-
 ChildProcess::ChildProcess(std::string name, std::vector<std::string> argv)
     : m_name(std::move(name)), m_argv(std::move(argv))
 {}

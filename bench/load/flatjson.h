@@ -14,7 +14,7 @@ class FlatJson final
 {
 public:
     // False when the line is not one flat-enough JSON object.
-    bool parse(std::string_view line);
+    bool parse(std::string_view s);
 
     // The raw value of a key: a string without its quotes, or the token of
     // a number, literal, array or object.

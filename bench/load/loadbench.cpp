@@ -372,7 +372,7 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
         if (row.fleetMsPerLine > 0 && row.serverMsPerLine > 0)
             std::printf("  one core at these costs: the server %.0f lines/s, the fleet %.0f lines/s\n",
                         1000 / row.serverMsPerLine, 1000 / row.fleetMsPerLine);
-        rows.push_back(std::move(row));
+        rows.push_back(row);
     }
 
     printSummary(rows);

@@ -98,7 +98,10 @@ std::vector<PlannedLine> planPoisson(const LoadLayout &layout, double perSecond,
     std::exponential_distribution<double> gap(perSecond);
     std::uniform_int_distribution<int> speaker(0, layout.people - 1);
     std::vector<PlannedLine> lines;
-    for (double t = gap(random); t < seconds; t += gap(random))
+    double t = gap(random);
+    while (t < seconds) {
         lines.push_back({speaker(random), static_cast<std::int64_t>(t * 1e9)});
+        t += gap(random);
+    }
     return lines;
 }

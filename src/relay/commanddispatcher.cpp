@@ -71,7 +71,7 @@ const CommandDispatcher::Row *CommandDispatcher::findRow(QStringView word)
         {u"AreYouAStandardTeVoPhoneBot?", Right::Bot, Arguments::None, &D::recognise},
         {u"w", Right::Anyone, Arguments::None, &D::peerWho},
     }};
-    const auto row =
+    const auto *const row =
         std::find_if(Commands.begin(), Commands.end(), [&](const Row &r) { return r.word == word; });
     return row == Commands.end() ? nullptr : &*row;
 }

@@ -51,13 +51,13 @@ private slots:
                                   .value(QStringLiteral("session"))
                                   .toInt();
         cleo.whisper(spell2, QStringLiteral("#version"));
-        QVERIFY(cleo.waitForEvent(QStringLiteral("chat"),
-                                  [](const QJsonObject &e) {
-                                      return e.value(QStringLiteral("text"))
-                                          .toString()
-                                          .startsWith(QStringLiteral("I am an TeVo PhoneBot"));
-                                  })
-                    .size());
+        QVERIFY(!cleo.waitForEvent(QStringLiteral("chat"),
+                                   [](const QJsonObject &e) {
+                                       return e.value(QStringLiteral("text"))
+                                           .toString()
+                                           .startsWith(QStringLiteral("I am an TeVo PhoneBot"));
+                                   })
+                     .isEmpty());
         QVERIFY2(!cleo.chatTexts(QStringLiteral("say")).contains(QStringLiteral("Cleo:      said once")),
                  "Cleo heard her own line repeated");
         QCOMPARE(fleet.program().terminate(), 0);

@@ -116,7 +116,7 @@ private slots:
         QVERIFY(!bytes.contains("pass word"));
         QVERIFY(!bytes.contains("s1c2"));
         const QList<QByteArray> lines = bytes.split('\n');
-        const QByteArray first = lines.at(1);
+        const QByteArray &first = lines.at(1);
         QVERIFY2(first.startsWith("tvs1:"), first.constData());
         QCOMPARE(lines.at(9 * 6 + 1), QByteArray("\r")); // an empty password is an empty line
         // A fresh nonce each time: the same password seals differently.

@@ -154,9 +154,15 @@ qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint3
         lose(QStringLiteral("write failed"));
         return ResultCode::ConnectionLost;
     }
-    m_socket->flush(); // may notice a broken connection and end it
-    if (m_state == State::Lost)
-        return ResultCode::ConnectionLost;
+    // A request that waits for its reply goes out now (with whatever was
+    // queued before it, in order); the rest, the relay's says and whispers,
+    // stay in the socket's buffer until control returns to the event loop,
+    // so a pass's lines leave in one write instead of one write each.
+    if (id) {
+        m_socket->flush(); // may notice a broken connection and end it
+        if (m_state == State::Lost)
+            return ResultCode::ConnectionLost;
+    }
     if (id)
         *id = requestId;
     return ResultCode::Success;

@@ -81,8 +81,10 @@ public:
     // Ends the connection, with a "bye" first when sayBye and it was Open.
     void close(bool sayBye);
 
-    // Writes one request without waiting: 0, or why it was not sent (no
-    // session, connection lost, a line over the size limit).
+    // Queues one request without waiting: 0, or why it was not sent (no
+    // session, connection lost, a line over the size limit). With an id
+    // asked for, the request is awaited and written at once; otherwise it
+    // leaves when control returns to the event loop.
     qint32 send(const QString &op, const QJsonObject &fields, qint32 *id = nullptr);
     // Sends a request and waits for its reply: the reply's rc, RC_TIMEOUT or
     // RC_CONNECTION_LOST. The reply is stored in *reply when it came.

@@ -119,7 +119,8 @@ bool JsonLine::literal(const char *word, int length)
     return true;
 }
 
-bool JsonLine::parseValue(Member *into, int depth)
+// Recursive over nesting, which MaxDepth bounds as QJsonDocument does.
+bool JsonLine::parseValue(Member *into, int depth) // NOLINT(misc-no-recursion)
 {
     if (m_at == m_end)
         return false;
@@ -244,7 +245,7 @@ bool JsonLine::parseNumber(Member *into)
     return error == std::errc() && end == m_at && std::isfinite(into->number);
 }
 
-bool JsonLine::skipContainer(char open, int depth)
+bool JsonLine::skipContainer(char open, int depth) // NOLINT(misc-no-recursion): bounded by MaxDepth
 {
     if (depth > MaxDepth)
         return false;

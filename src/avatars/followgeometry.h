@@ -3,8 +3,8 @@
 #include <QtGlobal>
 
 // Where a following bot stands: 200 units behind the target along its
-// heading line, at its altitude, facing the same way. Headings are tenths of
-// a degree.
+// heading line, at its altitude, facing the same way (headings in the
+// attributes' unit, world/worldattributes.h).
 struct FollowPosition
 {
     qint32 westEast = 0;

@@ -3,9 +3,10 @@
 #include "namelookups.h"
 
 #include "fleet/fleet.h"
+#include "world/chattext.h"
 
 namespace {
-constexpr qsizetype WhisperLimit = 255;
+constexpr qsizetype WhisperLimit = MaxChatText;
 // A continuation that leaves room for fewer new characters than this beside
 // the part every whisper repeats is not sent: the chain ends there.
 constexpr qsizetype LeastNewCharacters = 50;

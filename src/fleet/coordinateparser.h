@@ -6,8 +6,9 @@
 #include <QString>
 
 // Reads a coordinate text such as "1.5N 2.25W 0.5a 90" into world units:
-// 1000 per unit for the north/south, west/east and altitude parts, 100 per
-// degree for the heading. Numbers are read in the given regional format.
+// 1000 per unit for the north/south, west/east and altitude parts, and the
+// heading's number times 100 (so "90" gives 9000; the attribute's unit is
+// in world/worldattributes.h). Numbers are read in the given regional format.
 struct CoordinateParse
 {
     enum class Error { None, RepeatedNorthSouth, RepeatedWestEast, BadValue };

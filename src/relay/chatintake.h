@@ -1,5 +1,7 @@
 #pragma once
 
+#include "world/chattext.h"
+
 #include <QString>
 
 class CommandDispatcher;
@@ -13,7 +15,7 @@ class RelayFanout;
 class ChatIntake final
 {
 public:
-    static constexpr int LineLimit = 255;
+    static constexpr int LineLimit = int(MaxChatText);
     // The separator's share of a relayed line when judging its length.
     static constexpr int SeparatorAllowance = 7;
     static inline const QString TriggerReply = QStringLiteral("What's it to you? >_<");

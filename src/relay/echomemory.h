@@ -1,5 +1,7 @@
 #pragma once
 
+#include "world/chattext.h"
+
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringView>
@@ -25,7 +27,7 @@ public:
     static constexpr int Capacity = 256;
     static constexpr qint64 LifetimeMs = 30000;
     // The world delivers at most this many characters of a line.
-    static constexpr qsizetype DeliveredLimit = 255;
+    static constexpr qsizetype DeliveredLimit = MaxChatText;
 
     EchoMemory();
 

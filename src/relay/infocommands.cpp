@@ -3,9 +3,10 @@
 #include "slotowner.h"
 
 #include "fleet/fleet.h"
+#include "world/chattext.h"
 
 namespace {
-constexpr qsizetype WhisperStep = 255;
+constexpr qsizetype WhisperStep = MaxChatText;
 
 // Lines 2 to 6 carry an en dash, the rest a hyphen-minus, as people have
 // always read them.

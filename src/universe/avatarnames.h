@@ -1,9 +1,11 @@
 #pragma once
 
+#include "world/chattext.h"
+
 #include <QString>
 
 // The protocol's longest chat, whisper or named text, in UTF-16 units.
-constexpr qsizetype MaxDeliveredText = 255;
+constexpr qsizetype MaxDeliveredText = MaxChatText;
 constexpr qsizetype MaxAvatarName = 64;
 
 // A bot name or citizen name others may see: 1 to 64 characters, no control

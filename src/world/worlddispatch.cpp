@@ -14,11 +14,6 @@ qint32 enableNumberFor(WorldEvent event)
     return -1;
 }
 
-bool isEnabledBy(WorldEvent event, qint32 enableNumber)
-{
-    return enableNumberFor(event) == enableNumber;
-}
-
 QString operationName(WorldOperation operation)
 {
     switch (operation) {

@@ -50,8 +50,5 @@ constexpr qint32 UniverseConnectionLost = 29;
 // The EnableEvent number that switches an event on.
 qint32 enableNumberFor(WorldEvent event);
 
-// The event an EnableEvent number switches on (both chat events for Chat).
-bool isEnabledBy(WorldEvent event, qint32 enableNumber);
-
 QString operationName(WorldOperation operation);
 QString eventName(WorldEvent event);

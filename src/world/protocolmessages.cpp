@@ -96,6 +96,9 @@ bool readEvent(const JsonLine &json, ServerMessage &m)
         decoded = JsonLine::text(evMember);
         latin = decoded.toUtf8();
         ev = latin;
+    } else if (ev.startsWith("\xef\xbb\xbf")) {
+        // Read as QJsonDocument reads it: its fromUtf8 drops a leading mark.
+        ev = ev.sliced(3);
     }
     if (ev == "chat") {
         m.kind = K::Chat;

@@ -32,6 +32,11 @@ private slots:
             << "{\"x1\":[1,{\"a\":[true,null]}],\"ev\":\"chat\",\"session\":5,\"name\":\"Ann\",\"text\":\"hi\",\"more\":{}}"_ba
             << u"hi"_s;
         QTest::newRow("the last of two wins") << chat("\"one\",\"text\":\"two\"") << u"two"_s;
+        // Found by the fuzzer: an event name read as QJsonDocument reads it.
+        QTest::newRow("mark first in the event name")
+            << "{\"ev\":\"\xef\xbb\xbf"
+               "chat\",\"session\":5,\"name\":\"Ann\",\"text\":\"hi\"}"_ba
+            << u"hi"_s;
         QTest::newRow("escaped member name")
             << "{\"ev\":\"chat\",\"session\":5,\"name\":\"Ann\",\"t\\u0065xt\":\"hi\"}"_ba << u"hi"_s;
     }

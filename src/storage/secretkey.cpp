@@ -1,5 +1,7 @@
 #include "secretkey.h"
 
+#include "descriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,28 +14,6 @@
 #include <unistd.h>
 
 namespace {
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-class Descriptor final
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 LoadedKey refused(const QString &path, const QString &why)
 {
     LoadedKey loaded;

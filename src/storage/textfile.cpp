@@ -1,6 +1,7 @@
 #include "textfile.h"
 
 #include "ansitext.h"
+#include "descriptor.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -12,11 +13,6 @@
 #include <unistd.h>
 
 namespace {
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 TextFile::Read unreadable(const QString &reason)
 {
     TextFile::Read read;
@@ -25,22 +21,6 @@ TextFile::Read unreadable(const QString &reason)
     return read;
 }
 
-class Descriptor final
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 } // namespace
 
 TextFile::Read TextFile::readLines(const QString &path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fleet/fleet.h"
 #include "status/statuspageservice.h"
 
 #include <QString>
@@ -18,7 +19,7 @@ struct FleetOptions
     QString loginSlots;     // "" = log nothing in
     bool reconnect = false; // "Attempt to reconnect in 30 seconds"
     QString log;            // "", "compiled", "separate" or "both"
-    QString defaultUniverse = QStringLiteral("127.0.0.1");
+    QString defaultUniverse = StandardUniverseHost;
     StatusPageSettings statusPage;
     QString events; // "", "pump" or "immediate"
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fleet/peerbots.h"
+
 #include <QString>
 
 class Fleet;
@@ -12,7 +14,7 @@ class Following;
 class RosterEvents final
 {
 public:
-    static inline const QString RecognitionQuery = QStringLiteral("#AreYouAStandardTeVoPhoneBot?");
+    static inline const QString RecognitionQuery = QStringLiteral("#") + RecognitionWord.toString();
 
     RosterEvents(Fleet &fleet, Following &following) : m_fleet(fleet), m_following(following) {}
 

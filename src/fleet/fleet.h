@@ -20,12 +20,18 @@ class SlotEventHandler;
 // Put into an empty port field at login.
 inline const QString DefaultUniversePort = QStringLiteral("6670");
 
+// The mute list's file in the data folder.
+inline const QString MuteListFileName = QStringLiteral("MuteList.txt");
+// The universe a slot with an empty universe field logs into, unless the
+// command line names another.
+inline const QString StandardUniverseHost = QStringLiteral("127.0.0.1");
+
 struct FleetConfig
 {
     // The folder that holds Settings.ini, MuteList.txt and Logs.
     QString dataDirectory;
     // Put into an empty universe field at login.
-    QString DefaultUniverseHost = QStringLiteral("127.0.0.1");
+    QString DefaultUniverseHost = StandardUniverseHost;
     // The regional format numbers in the details are read in.
     QLocale locale = QLocale::system();
     // The per-user folder of the key that seals the privilege passwords.

@@ -153,7 +153,7 @@ bool Fleet::SaveSettings()
 
 void Fleet::LoadMuteListAtStart()
 {
-    const QString path = dataPath(QStringLiteral("MuteList.txt"));
+    const QString path = dataPath(MuteListFileName);
     QString reason;
     const auto outcome = MuteListFile::LoadMuteList(m_state.Mutes, path, &reason);
     m_state.MuteFileUnreadable = outcome == TextFile::Read::Outcome::Unreadable;

@@ -3,8 +3,13 @@
 #include "fleetlimits.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <array>
+
+// The command word by which a bot asks another whether it belongs to a
+// fleet of this program; the arrival handler sends it with "#" before it.
+inline constexpr QStringView RecognitionWord = u"AreYouAStandardTeVoPhoneBot?";
 
 struct PeerRecord
 {

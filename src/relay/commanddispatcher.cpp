@@ -68,7 +68,7 @@ const CommandDispatcher::Row *CommandDispatcher::findRow(QStringView word)
         {u"help", Right::Anyone, Arguments::None, &D::help},
         {u"status", Right::Owner, Arguments::None, &D::status},
         // The bot-recognition exchange with other fleets.
-        {u"AreYouAStandardTeVoPhoneBot?", Right::Bot, Arguments::None, &D::recognise},
+        {RecognitionWord, Right::Bot, Arguments::None, &D::recognise},
         {u"w", Right::Anyone, Arguments::None, &D::peerWho},
     }};
     const auto *const row =

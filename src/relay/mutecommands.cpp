@@ -13,7 +13,7 @@ QString muteTarget(const QString &speaker, const QString &target)
 
 bool StoreMuteList(Fleet &fleet)
 {
-    const QString path = fleet.dataPath(QStringLiteral("MuteList.txt"));
+    const QString path = fleet.dataPath(MuteListFileName);
     if (fleet.state().MuteFileUnreadable) {
         fleet.notifier().showMessage(QStringLiteral("The mute list was not saved to ") + path +
                                      QStringLiteral(", which could not be read at start-up and is not "

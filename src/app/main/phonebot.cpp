@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     const QCommandLineOption defaultUniverse(QStringLiteral("default-universe"),
                                              QStringLiteral("Universe host for slots that name none "
                                                             "(default 127.0.0.1)."),
-                                             QStringLiteral("HOST"), QStringLiteral("127.0.0.1"));
+                                             QStringLiteral("HOST"), StandardUniverseHost);
     const QCommandLineOption events(QStringLiteral("events"),
                                     QStringLiteral("When heard events are raised: pump (every second, the "
                                                    "default) or immediate (as they arrive)."),

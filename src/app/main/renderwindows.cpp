@@ -38,7 +38,7 @@ int main(int argc, char **argv)
                                    QStringLiteral("SLOTS"));
     const QCommandLineOption defaultUniverse(QStringLiteral("default-universe"),
                                              QStringLiteral("Universe host for slots that name none."),
-                                             QStringLiteral("HOST"), QStringLiteral("127.0.0.1"));
+                                             QStringLiteral("HOST"), StandardUniverseHost);
     parser.addOptions({dataDir, out, login, defaultUniverse});
     parser.process(app);
     if (!parser.isSet(dataDir)) {

@@ -109,7 +109,7 @@ BenchFleet &fullFleet()
 
 // The heard line: spoken by the avatar in row 5000 of slot 3, so one slot
 // skips and 49 say it.
-const qint32 SpeakerSession = 3 * 100000 + 5000;
+constexpr SessionId SpeakerSession(3 * 100000 + 5000);
 
 void BM_FanOutHashed(benchmark::State &state)
 {
@@ -118,7 +118,7 @@ void BM_FanOutHashed(benchmark::State &state)
     const QString speaker = BenchFleet::avatarName(3, 5000);
     const QString message = QStringLiteral("hello everyone, how are you?");
     for (auto _ : state)
-        fanout.WriteChatLog(speaker, message, 3, false, SpeakerSession);
+        fanout.WriteChatLog(speaker, message, SlotNumber(3), false, SpeakerSession);
 }
 BENCHMARK(BM_FanOutHashed)->Unit(benchmark::kMicrosecond);
 
@@ -134,7 +134,7 @@ void BM_HandleChat(benchmark::State &state)
     const QString speaker = BenchFleet::avatarName(3, 5000);
     const QString message = QStringLiteral("hello everyone, how are you?");
     for (auto _ : state)
-        intake.HandleChat(SpeakerSession, message, speaker, 3);
+        intake.HandleChat(SpeakerSession, message, speaker, SlotNumber(3));
 }
 BENCHMARK(BM_HandleChat)->Unit(benchmark::kMicrosecond);
 
@@ -162,7 +162,7 @@ void BM_FanOutLinearBaseline(benchmark::State &state)
     BenchFleet &f = fullFleet();
     const QString relayed = QStringLiteral("Avatar 3-5000:      hello everyone, how are you?");
     for (auto _ : state) {
-        const QString session = QString::number(SpeakerSession);
+        const QString session = QString::number(SpeakerSession.value());
         for (int slot = 1; slot <= Slots; ++slot) {
             bool seen = false;
             for (int row = 1; row <= Rows && !seen; ++row)
@@ -194,8 +194,8 @@ void BM_ArriveAndLeave(benchmark::State &state)
     sdk.ints[WorldAttribute::AvatarPrivilege] = 42;
     f.fleet->state().WelcomeMessage = QStringLiteral("Welcome");
     for (auto _ : state) {
-        events.AvatarArrived(1);
-        events.AvatarLeft(1);
+        events.AvatarArrived(SlotNumber(1));
+        events.AvatarLeft(SlotNumber(1));
     }
     state.counters["roster"] = roster.count();
 }

@@ -20,27 +20,27 @@ FleetHandlers::~FleetHandlers()
 
 void FleetHandlers::AvatarArrived(int slot)
 {
-    m_roster->AvatarArrived(slot);
+    m_roster->AvatarArrived(SlotNumber(slot));
 }
 
 void FleetHandlers::AvatarChanged(int slot)
 {
-    m_following->AvatarChanged(slot);
+    m_following->AvatarChanged(SlotNumber(slot));
 }
 
 void FleetHandlers::AvatarLeft(int slot)
 {
-    m_roster->AvatarLeft(slot);
+    m_roster->AvatarLeft(SlotNumber(slot));
 }
 
 void FleetHandlers::ChatHeard(int slot)
 {
-    m_chat->ChatHeard(slot);
+    m_chat->ChatHeard(SlotNumber(slot));
 }
 
 void FleetHandlers::NamedTextReceived(int slot)
 {
-    m_chat->NamedTextReceived(slot);
+    m_chat->NamedTextReceived(SlotNumber(slot));
 }
 
 void FleetHandlers::startTimers()

@@ -16,25 +16,27 @@ Following::Following(Fleet &fleet, QObject *parent) : QObject(parent), m_fleet(f
     connect(&m_timFollow, &QTimer::timeout, this, &Following::timFollow_Timer);
 }
 
-void Following::StartFollowing(qint32 session, int slot, const QString &requester, const QString &target)
+void Following::StartFollowing(SessionId session, SlotNumber slot, const QString &requester,
+                               const QString &target)
 {
     const QString name = target == u"me" ? requester : target;
     SlotState &slotState = m_fleet.state().slot(slot);
     slotState.FollowActive = true;
     slotState.FollowTarget = name;
-    m_fleet.SDK(slot).Whisper(session, QStringLiteral("Following ") + name);
+    m_fleet.SDK(slot).Whisper(session.value(), QStringLiteral("Following ") + name);
 }
 
-void Following::StopFollowing(qint32 session, int slot)
+void Following::StopFollowing(SessionId session, SlotNumber slot)
 {
     // Waits already armed run out on their own.
     SlotState &slotState = m_fleet.state().slot(slot);
     slotState.FollowActive = false;
-    m_fleet.SDK(slot).Whisper(session, QStringLiteral("No longer following ") + slotState.FollowTarget);
+    m_fleet.SDK(slot).Whisper(session.value(),
+                              QStringLiteral("No longer following ") + slotState.FollowTarget);
     slotState.FollowTarget.clear();
 }
 
-void Following::AvatarChanged(int slot)
+void Following::AvatarChanged(SlotNumber slot)
 {
     WorldControl &sdk = m_fleet.SDK(slot);
     const SlotState &slotState = m_fleet.state().slot(slot);
@@ -55,7 +57,7 @@ void Following::AvatarChanged(int slot)
     sdk.UpdateState();
 }
 
-void Following::ArmFollowWait(int slot, const QString &name)
+void Following::ArmFollowWait(SlotNumber slot, const QString &name)
 {
     // An empty name is no avatar; armed, it would match the empty target of
     // a bot that follows no one and send that bot home.
@@ -72,7 +74,8 @@ void Following::ArmFollowWait(int slot, const QString &name)
 
 void Following::timFollow_Timer()
 {
-    for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
+    for (int number = 1; number <= FleetLimits::SlotCount; ++number) {
+        const SlotNumber slot(number);
         for (FollowWaitEntry &entry : m_fleet.state().slot(slot).FollowWait) {
             if (!entry.SecondsLeft)
                 continue;
@@ -87,16 +90,16 @@ void Following::timFollow_Timer()
     }
 }
 
-void Following::returnHome(int slot)
+void Following::returnHome(SlotNumber slot)
 {
     FleetState &state = m_fleet.state();
     state.slot(slot).FollowActive = false;
     state.slot(slot).FollowTarget.clear();
-    m_fleet.SelectSlot(slot);
+    m_fleet.SelectSlot(slot.value());
     m_fleet.ParseCoordinates();
 
     // A refused text has logged the slot out; what it left is sent anyway.
-    m_fleet.SetCoordinateAttributes(slot);
+    m_fleet.SetCoordinateAttributes(slot.value());
     m_fleet.SDK(slot).UpdateState();
     m_fleet.ClearCoordinates();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fleet/fleetnumbers.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -19,20 +21,20 @@ public:
 
     explicit Following(Fleet &fleet, QObject *parent = nullptr);
 
-    void StartFollowing(qint32 session, int slot, const QString &requester, const QString &target);
+    void StartFollowing(SessionId session, SlotNumber slot, const QString &requester, const QString &target);
     // "#stop": the bot stays where it is, and says whom it no longer
     // follows (nobody's name when it followed no one).
-    void StopFollowing(qint32 session, int slot);
+    void StopFollowing(SessionId session, SlotNumber slot);
     // The AvatarChanged event of a slot.
-    void AvatarChanged(int slot);
+    void AvatarChanged(SlotNumber slot);
     // A departing avatar that the slot follows.
-    void ArmFollowWait(int slot, const QString &name);
+    void ArmFollowWait(SlotNumber slot, const QString &name);
     void timFollow_Timer();
 
     void startTimer();
 
 private:
-    void returnHome(int slot);
+    void returnHome(SlotNumber slot);
 
     Fleet &m_fleet;
     QTimer m_timFollow;

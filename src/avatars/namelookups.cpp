@@ -4,7 +4,7 @@ std::optional<FoundAvatar> FindAvatar(const FleetState &state, const QString &na
 {
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
         if (const RosterRow *row = state.slot(slot).Roster.find(name))
-            return FoundAvatar{slot, row->Session};
+            return FoundAvatar{SlotNumber(slot), SessionId(row->Session)};
     return std::nullopt;
 }
 
@@ -20,7 +20,7 @@ bool IsMuted(const FleetState &state, const QString &name)
     return state.Mutes.contains(name);
 }
 
-bool IsInRoster(const FleetState &state, const QString &name, int slot)
+bool IsInRoster(const FleetState &state, const QString &name, SlotNumber slot)
 {
     return state.slot(slot).Roster.containsName(name);
 }

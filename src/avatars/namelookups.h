@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fleet/fleetnumbers.h"
 #include "fleet/fleetstate.h"
 
 #include <QString>
@@ -10,12 +11,12 @@
 // the name, and the session recorded there.
 struct FoundAvatar
 {
-    int slot = 0;
-    qint32 session = 0;
+    SlotNumber slot;
+    SessionId session;
 };
 
 std::optional<FoundAvatar> FindAvatar(const FleetState &state, const QString &name);
 // True when the name is one of the fleet's own bots as the world shows them.
 bool IsOwnBotName(const FleetState &state, const QString &name);
 bool IsMuted(const FleetState &state, const QString &name);
-bool IsInRoster(const FleetState &state, const QString &name, int slot);
+bool IsInRoster(const FleetState &state, const QString &name, SlotNumber slot);

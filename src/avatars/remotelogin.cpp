@@ -10,13 +10,13 @@ QString reply(bool success, const QString &target, const QString &direction)
 }
 } // namespace
 
-int ParseSlotArgument(const QString &target)
+std::optional<SlotNumber> ParseSlotArgument(const QString &target)
 {
     if (target.isEmpty())
-        return 0;
+        return std::nullopt;
     for (const QChar c : target)
         if (c < u'0' || c > u'9')
-            return 0;
+            return std::nullopt;
     // Digits only, so stripping the leading zeros leaves a short text for any
     // slot number and a long one for numbers too large to read.
     qsizetype start = 0;
@@ -24,40 +24,44 @@ int ParseSlotArgument(const QString &target)
         ++start;
     const QStringView digits = QStringView(target).sliced(start);
     if (digits.isEmpty() || digits.size() > 2)
-        return 0;
+        return std::nullopt;
     const int number = digits.toInt();
-    return number <= FleetLimits::SlotCount ? number : 0;
+    if (number > FleetLimits::SlotCount)
+        return std::nullopt;
+    return SlotNumber(number);
 }
 
-void RemoteLogin(Fleet &fleet, qint32 session, int slot, const QString &requester, const QString &target)
+void RemoteLogin(Fleet &fleet, SessionId session, SlotNumber slot, const QString &requester,
+                 const QString &target)
 {
     Q_UNUSED(requester);
     const QString direction = QStringLiteral(" on.");
-    const int number = ParseSlotArgument(target);
-    if (number == 0) {
-        fleet.SDK(slot).Whisper(session, reply(false, target, direction));
+    const std::optional<SlotNumber> number = ParseSlotArgument(target);
+    if (!number) {
+        fleet.SDK(slot).Whisper(session.value(), reply(false, target, direction));
         return;
     }
-    fleet.SelectSlot(number);
-    SlotState &targetState = fleet.state().slot(number);
+    fleet.SelectSlot(number->value());
+    SlotState &targetState = fleet.state().slot(*number);
     targetState.RemoteLoginPending = true;
     fleet.cmdLogin_Click();
-    const bool online = fleet.state().Details.cell(number, DetailColumn::Status) == StatusOnline;
-    fleet.SDK(slot).Whisper(session, reply(online, target, direction));
+    const bool online = fleet.state().Details.cell(number->value(), DetailColumn::Status) == StatusOnline;
+    fleet.SDK(slot).Whisper(session.value(), reply(online, target, direction));
     targetState.RemoteLoginPending = false;
 }
 
-void RemoteLogout(Fleet &fleet, qint32 session, int slot, const QString &requester, const QString &target)
+void RemoteLogout(Fleet &fleet, SessionId session, SlotNumber slot, const QString &requester,
+                  const QString &target)
 {
     Q_UNUSED(requester);
     const QString direction = QStringLiteral(" off.");
-    const int number = ParseSlotArgument(target);
-    if (number == 0) {
-        fleet.SDK(slot).Whisper(session, reply(false, target, direction));
+    const std::optional<SlotNumber> number = ParseSlotArgument(target);
+    if (!number) {
+        fleet.SDK(slot).Whisper(session.value(), reply(false, target, direction));
         return;
     }
-    fleet.SelectSlot(number);
+    fleet.SelectSlot(number->value());
     fleet.cmdLogout_Click();
-    const bool offline = fleet.state().Details.cell(number, DetailColumn::Status) == StatusOffline;
-    fleet.SDK(slot).Whisper(session, reply(offline, target, direction));
+    const bool offline = fleet.state().Details.cell(number->value(), DetailColumn::Status) == StatusOffline;
+    fleet.SDK(slot).Whisper(session.value(), reply(offline, target, direction));
 }

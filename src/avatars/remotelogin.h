@@ -1,6 +1,10 @@
 #pragma once
 
+#include "fleet/fleetnumbers.h"
+
 #include <QString>
+
+#include <optional>
 
 class Fleet;
 
@@ -13,8 +17,10 @@ class Fleet;
 // to 50. Anything else (a word, 0, 51, 2.5, a sign, a number of any size
 // beyond 50) can never be reached by stepping the panel: it gets the
 // failure reply and no slot is touched.
-void RemoteLogin(Fleet &fleet, qint32 session, int slot, const QString &requester, const QString &target);
-void RemoteLogout(Fleet &fleet, qint32 session, int slot, const QString &requester, const QString &target);
+void RemoteLogin(Fleet &fleet, SessionId session, SlotNumber slot, const QString &requester,
+                 const QString &target);
+void RemoteLogout(Fleet &fleet, SessionId session, SlotNumber slot, const QString &requester,
+                  const QString &target);
 
-// The slot a "#login_" or "#logout_" argument names, or 0 when it names none.
-int ParseSlotArgument(const QString &target);
+// The slot a "#login_" or "#logout_" argument names, if it names one.
+std::optional<SlotNumber> ParseSlotArgument(const QString &target);

@@ -6,7 +6,7 @@
 #include "fleet/fleet.h"
 #include "world/worldattributes.h"
 
-void RosterEvents::AvatarArrived(int slot)
+void RosterEvents::AvatarArrived(SlotNumber slot)
 {
     WorldControl &sdk = m_fleet.SDK(slot);
     FleetState &state = m_fleet.state();
@@ -29,7 +29,7 @@ void RosterEvents::AvatarArrived(int slot)
         sdk.Whisper(session, RecognitionQuery);
 }
 
-void RosterEvents::AvatarLeft(int slot)
+void RosterEvents::AvatarLeft(SlotNumber slot)
 {
     const QString name = m_fleet.SDK(slot).GetStringAttribute(WorldAttribute::AvatarName);
     SlotState &slotState = m_fleet.state().slot(slot);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fleet/fleetnumbers.h"
 #include "fleet/peerbots.h"
 
 #include <QString>
@@ -18,8 +19,8 @@ public:
 
     RosterEvents(Fleet &fleet, Following &following) : m_fleet(fleet), m_following(following) {}
 
-    void AvatarArrived(int slot);
-    void AvatarLeft(int slot);
+    void AvatarArrived(SlotNumber slot);
+    void AvatarLeft(SlotNumber slot);
 
 private:
     Fleet &m_fleet;

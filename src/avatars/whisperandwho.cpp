@@ -23,8 +23,8 @@ bool continues(qsizetype repeated)
 }
 } // namespace
 
-void RelayWhisper(Fleet &fleet, qint32 session, int slot, const QString &sender, const QString &target,
-                  const QString &message)
+void RelayWhisper(Fleet &fleet, SessionId session, SlotNumber slot, const QString &sender,
+                  const QString &target, const QString &message)
 {
     const FleetState &state = fleet.state();
     QString remainder = message;
@@ -32,17 +32,17 @@ void RelayWhisper(Fleet &fleet, qint32 session, int slot, const QString &sender,
         const std::optional<FoundAvatar> found = FindAvatar(state, target);
         if (IsMuted(state, sender)) {
             fleet.SDK(slot).Whisper(
-                session,
+                session.value(),
                 QStringLiteral("Sorry, but you have been muted from the network and cannot send whispers."));
             return;
         }
         if (!found) {
-            fleet.SDK(slot).Whisper(session, QStringLiteral("Failure. Unable to locate ") + target);
+            fleet.SDK(slot).Whisper(session.value(), QStringLiteral("Failure. Unable to locate ") + target);
             return;
         }
         const QString text = sender + WhisperSeparator + remainder;
-        fleet.SDK(found->slot).Whisper(found->session, text);
-        fleet.state().Stats.whisperRelayed(slot);
+        fleet.SDK(found->slot).Whisper(found->session.value(), text);
+        fleet.state().Stats.whisperRelayed(slot.value());
 
         const qsizetype tail = text.size() - WhisperLimit;
         if (tail <= 0 || !continues(sender.size() + WhisperSeparator.size()))
@@ -51,7 +51,8 @@ void RelayWhisper(Fleet &fleet, qint32 session, int slot, const QString &sender,
     }
 }
 
-void SendWhoList(Fleet &fleet, qint32 session, int slot, bool peerReply, const QString &requestedFor)
+void SendWhoList(Fleet &fleet, SessionId session, SlotNumber slot, bool peerReply,
+                 const QString &requestedFor)
 {
     const FleetState &state = fleet.state();
     const QString prefix =
@@ -69,12 +70,12 @@ void SendWhoList(Fleet &fleet, qint32 session, int slot, bool peerReply, const Q
         QString report = prefix + QStringLiteral("At ") + state.Details.cell(s, DetailColumn::BotName) +
                          QStringLiteral("(") + state.Details.cell(s, DetailColumn::LocationDescription) +
                          QStringLiteral("), I see: ") + list;
-        fleet.SDK(slot).Whisper(session, report);
+        fleet.SDK(slot).Whisper(session.value(), report);
         if (!continues(prefix.size()))
             continue;
         while (report.size() > WhisperLimit) {
             report = prefix + report.right(report.size() - WhisperLimit);
-            fleet.SDK(slot).Whisper(session, report);
+            fleet.SDK(slot).Whisper(session.value(), report);
         }
     }
 }

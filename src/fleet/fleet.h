@@ -61,6 +61,7 @@ public:
     const FleetState &state() const { return m_state; }
     SlotPanel &panel() { return m_panel; }
     WorldControl &SDK(int slot) { return *m_controls.at(slot - 1); }
+    WorldControl &SDK(SlotNumber slot) { return SDK(slot.value()); }
     OperatorNotifier &notifier() { return m_notifier; }
     const FleetConfig &config() const { return m_config; }
     QString dataPath(const QString &fileName) const

@@ -3,6 +3,7 @@
 #include "avatarroster.h"
 #include "botdetails.h"
 #include "fleetlimits.h"
+#include "fleetnumbers.h"
 #include "fleetstats.h"
 #include "peerbots.h"
 #include "storage/mutelist.h"
@@ -90,6 +91,8 @@ struct FleetState
 
     SlotState &slot(int slot) { return Slots.at(slot - 1); }
     const SlotState &slot(int slot) const { return Slots.at(slot - 1); }
+    SlotState &slot(SlotNumber slot) { return this->slot(slot.value()); }
+    const SlotState &slot(SlotNumber slot) const { return this->slot(slot.value()); }
 
     void setBracketedBotName(int slot, const QString &name);
     // True when some slot's BracketedBotName is the name: one look-up for

@@ -38,16 +38,16 @@ bool ChatIntake::splitNamedText(const QString &named, QString &speaker, QString 
     return true;
 }
 
-void ChatIntake::ChatHeard(int slot)
+void ChatIntake::ChatHeard(SlotNumber slot)
 {
     WorldControl &sdk = m_fleet.SDK(slot);
-    const qint32 session = sdk.GetIntAttribute(WorldAttribute::ChatSession);
+    const SessionId session(sdk.GetIntAttribute(WorldAttribute::ChatSession));
     const QString text = sdk.GetStringAttribute(WorldAttribute::ChatMessage);
     const QString speaker = sdk.GetStringAttribute(WorldAttribute::AvatarName);
     HandleChat(session, text, speaker, slot);
 }
 
-void ChatIntake::NamedTextReceived(int slot)
+void ChatIntake::NamedTextReceived(SlotNumber slot)
 {
     QString speaker;
     QString text;
@@ -56,10 +56,10 @@ void ChatIntake::NamedTextReceived(int slot)
     // The sender may stand near another slot's bot; replies still go out
     // through this slot.
     const auto found = FindAvatar(m_fleet.state(), speaker);
-    HandleChat(found ? found->session : 0, text, speaker, slot);
+    HandleChat(found ? found->session : SessionId(0), text, speaker, slot);
 }
 
-bool ChatIntake::namesWhomTheFleetHears(const QString &text, int slot) const
+bool ChatIntake::namesWhomTheFleetHears(const QString &text, SlotNumber slot) const
 {
     // Everyone in a world hears what is said there, so a bot of this fleet
     // standing in the world of a name in the chain heard the line first-hand
@@ -71,18 +71,18 @@ bool ChatIntake::namesWhomTheFleetHears(const QString &text, int slot) const
         if (IsOwnBotName(state, named))
             return true;
         for (int s = 1; s <= FleetLimits::SlotCount; ++s)
-            if (state.slot(s).Roster.containsName(named) && m_fanout.sameUniverse(s, slot))
+            if (state.slot(s).Roster.containsName(named) && m_fanout.sameUniverse(SlotNumber(s), slot))
                 return true;
     }
     return false;
 }
 
-void ChatIntake::HandleChat(qint32 session, QString text, QString speaker, int slot)
+void ChatIntake::HandleChat(SessionId session, QString text, QString speaker, SlotNumber slot)
 {
     // Answered before any other test: muted speakers, own bots and hidden
     // slots get the reply too, and the line goes on to be relayed.
     if (isTriggerPhrase(text))
-        m_fleet.SDK(slot).Whisper(session, TriggerReply);
+        m_fleet.SDK(slot).Whisper(session.value(), TriggerReply);
 
     const bool emote = isEmote(text);
 
@@ -98,7 +98,7 @@ void ChatIntake::HandleChat(qint32 session, QString text, QString speaker, int s
     // A recognised peer bot repeats its own fleet's chat as "Name:      line";
     // credit the line to that name. A peer line without a colon (its relayed
     // emote) has no name in it and stays the peer's own.
-    if (m_fleet.state().slot(slot).Peers.matches(speaker, session)) {
+    if (m_fleet.state().slot(slot).Peers.matches(speaker, session.value())) {
         const qsizetype colon = text.indexOf(u':');
         if (colon >= 0) {
             speaker = text.left(colon);
@@ -108,7 +108,7 @@ void ChatIntake::HandleChat(qint32 session, QString text, QString speaker, int s
 
     if (IsOwnBotName(m_fleet.state(), speaker))
         return;
-    m_fleet.state().Stats.lineHeard(slot);
+    m_fleet.state().Stats.lineHeard(slot.value());
 
     // Only bots relay, and the world shows bots' names in brackets: another
     // fleet's copy of a line this fleet heard itself, or of one it said,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fleet/fleetnumbers.h"
 #include "world/chattext.h"
 
 #include <QString>
@@ -27,10 +28,10 @@ public:
         : m_fleet(fleet), m_fanout(fanout), m_dispatcher(dispatcher)
     {}
 
-    void ChatHeard(int slot);
+    void ChatHeard(SlotNumber slot);
     // A text "Name: line" whose sender is looked up in the rosters.
-    void NamedTextReceived(int slot);
-    void HandleChat(qint32 session, QString text, QString speaker, int slot);
+    void NamedTextReceived(SlotNumber slot);
+    void HandleChat(SessionId session, QString text, QString speaker, SlotNumber slot);
 
     static bool isTriggerPhrase(const QString &text);
     static bool isEmote(const QString &text) { return text.startsWith(EmoteMarker); }
@@ -42,7 +43,7 @@ public:
 private:
     // True when the relay chain of a bot's line names someone a bot of this
     // fleet stands near, or one of the fleet's own bots.
-    bool namesWhomTheFleetHears(const QString &text, int slot) const;
+    bool namesWhomTheFleetHears(const QString &text, SlotNumber slot) const;
 
     Fleet &m_fleet;
     RelayFanout &m_fanout;

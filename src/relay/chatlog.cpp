@@ -57,7 +57,7 @@ QByteArray ChatLog::formatLine(const QLocale &locale, const QDateTime &when, con
     return AnsiText::encode(line);
 }
 
-void ChatLog::write(const QString &speaker, const QString &message, int slot, bool emote)
+void ChatLog::write(const QString &speaker, const QString &message, SlotNumber slot, bool emote)
 {
     const LoggingOptions &options = m_fleet.state().Logging;
     if (!options.chkLogMainChecked && !options.chkLogIndChecked)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fleet/fleetnumbers.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QLocale>
@@ -21,12 +23,15 @@ public:
     using Clock = std::function<QDateTime()>;
 
     static inline const QString CompiledLogName = QStringLiteral("Logs/CompiledLog.txt");
-    static QString slotLogName(int slot) { return QStringLiteral("Logs/BotLog%1.txt").arg(slot); }
+    static QString slotLogName(SlotNumber slot)
+    {
+        return QStringLiteral("Logs/BotLog%1.txt").arg(slot.value());
+    }
 
     explicit ChatLog(Fleet &fleet);
 
     // Appends the line to the logs the operator has switched on.
-    void write(const QString &speaker, const QString &message, int slot, bool emote);
+    void write(const QString &speaker, const QString &message, SlotNumber slot, bool emote);
 
     // Tests fix the time that the lines carry.
     void setClock(Clock clock) { m_clock = std::move(clock); }

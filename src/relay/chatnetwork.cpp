@@ -12,12 +12,12 @@ ChatNetwork::ChatNetwork(Fleet &fleet, Following &following)
 
 ChatNetwork::~ChatNetwork() = default;
 
-void ChatNetwork::ChatHeard(int slot)
+void ChatNetwork::ChatHeard(SlotNumber slot)
 {
     m_intake->ChatHeard(slot);
 }
 
-void ChatNetwork::NamedTextReceived(int slot)
+void ChatNetwork::NamedTextReceived(SlotNumber slot)
 {
     m_intake->NamedTextReceived(slot);
 }

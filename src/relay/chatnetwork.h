@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fleet/fleetnumbers.h"
+
 #include <memory>
 
 class ChatIntake;
@@ -18,8 +20,8 @@ public:
     ChatNetwork(Fleet &fleet, Following &following);
     ~ChatNetwork();
 
-    void ChatHeard(int slot);
-    void NamedTextReceived(int slot);
+    void ChatHeard(SlotNumber slot);
+    void NamedTextReceived(SlotNumber slot);
 
 private:
     std::unique_ptr<CommandDispatcher> m_dispatcher;

@@ -80,7 +80,8 @@ CommandDispatcher::CommandDispatcher(Fleet &fleet, Following &following)
     : m_fleet(fleet), m_following(following)
 {}
 
-void CommandDispatcher::dispatch(qint32 session, const QString &text, const QString &speaker, int slot)
+void CommandDispatcher::dispatch(SessionId session, const QString &text, const QString &speaker,
+                                 SlotNumber slot)
 {
     const CommandLine line = SplitCommandLine(text);
     const Row *row = findRow(line.word);
@@ -99,7 +100,7 @@ void CommandDispatcher::dispatch(qint32 session, const QString &text, const QStr
 
 void CommandDispatcher::reply(const Command &command, const QString &text)
 {
-    m_fleet.SDK(command.slot).Whisper(command.session, text);
+    m_fleet.SDK(command.slot).Whisper(command.session.value(), text);
 }
 
 void CommandDispatcher::who(const Command &command)
@@ -121,7 +122,7 @@ void CommandDispatcher::stop(const Command &command)
 void CommandDispatcher::owner(const Command &command)
 {
     reply(command, QStringLiteral("My owner is ") +
-                       m_fleet.state().Details.cell(command.slot, DetailColumn::CitizenNumber));
+                       m_fleet.state().Details.cell(command.slot.value(), DetailColumn::CitizenNumber));
 }
 
 void CommandDispatcher::version(const Command &command)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fleet/fleetnumbers.h"
+
 #include <QString>
 
 class Fleet;
@@ -20,16 +22,16 @@ public:
     // One heard command line, as the handlers see it.
     struct Command
     {
-        qint32 session;
+        SessionId session;
         const QString &speaker;
-        int slot;
+        SlotNumber slot;
         const CommandLine &line;
     };
     using Handler = void (CommandDispatcher::*)(const Command &);
 
     CommandDispatcher(Fleet &fleet, Following &following);
 
-    void dispatch(qint32 session, const QString &text, const QString &speaker, int slot);
+    void dispatch(SessionId session, const QString &text, const QString &speaker, SlotNumber slot);
 
 private:
     struct Row;

@@ -55,7 +55,7 @@ QString EchoMemory::canonical(QStringView text)
     return out;
 }
 
-void EchoMemory::remember(QStringView said, qint32 source)
+void EchoMemory::remember(QStringView said, SessionId source)
 {
     // Others hear no more than the world delivers, and relay only that. The
     // entries keep their buffers, so remembering allocates nothing once
@@ -70,7 +70,7 @@ void EchoMemory::remember(QStringView said, qint32 source)
     m_next = (m_next + 1) % Capacity;
 }
 
-bool EchoMemory::isEcho(const QString &heard, qint32 session) const
+bool EchoMemory::isEcho(const QString &heard, SessionId session) const
 {
     if (heard.isEmpty())
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fleet/fleetnumbers.h"
 #include "world/chattext.h"
 
 #include <QElapsedTimer>
@@ -33,7 +34,7 @@ public:
 
     // The fleet said the text, relaying a line heard from the session. The
     // oldest entry makes room when the memory is full.
-    void remember(QStringView said, qint32 source);
+    void remember(QStringView said, SessionId source);
 
     // True when the text heard from the speaker (a bot) is, or carries, a
     // line this fleet said: the line itself, the line wrapped in further
@@ -41,7 +42,7 @@ public:
     // line reaching the fleet by another road), or a cut start of it. A line
     // from the very session whose line the fleet relayed is a new one: the
     // same speaker may well say the same thing twice.
-    bool isEcho(const QString &heard, qint32 session) const;
+    bool isEcho(const QString &heard, SessionId session) const;
 
     // Tests move the time on themselves.
     void setClock(Clock clock) { m_clock = std::move(clock); }
@@ -54,7 +55,7 @@ private:
     struct Entry
     {
         QString key; // "" marks a free entry
-        qint32 source = 0;
+        SessionId source{0};
         qint64 expires = 0;
     };
 

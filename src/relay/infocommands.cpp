@@ -44,24 +44,24 @@ const QString HelpLines[] = {
 constexpr int PublicHelpLines = 7;
 } // namespace
 
-void WhisperStepped(WorldControl &control, qint32 session, const QString &text)
+void WhisperStepped(WorldControl &control, SessionId session, const QString &text)
 {
     QString remainder = text;
-    control.Whisper(session, remainder);
+    control.Whisper(session.value(), remainder);
     while (remainder.size() > WhisperStep) {
         remainder = remainder.right(remainder.size() - WhisperStep);
-        control.Whisper(session, remainder);
+        control.Whisper(session.value(), remainder);
     }
 }
 
-void SendHelp(Fleet &fleet, int slot, const QString &speaker, qint32 session)
+void SendHelp(Fleet &fleet, SlotNumber slot, const QString &speaker, SessionId session)
 {
     const int lines = IsSlotOwner(fleet.state(), speaker, slot) ? int(std::size(HelpLines)) : PublicHelpLines;
     for (int i = 0; i < lines; ++i)
-        fleet.SDK(slot).Whisper(session, HelpLines[i]);
+        fleet.SDK(slot).Whisper(session.value(), HelpLines[i]);
 }
 
-void SendStatus(Fleet &fleet, int slot, const QString &speaker, qint32 session)
+void SendStatus(Fleet &fleet, SlotNumber slot, const QString &speaker, SessionId session)
 {
     const FleetState &state = fleet.state();
     const SlotState &slotState = state.slot(slot);
@@ -73,11 +73,11 @@ void SendStatus(Fleet &fleet, int slot, const QString &speaker, qint32 session)
                          QStringLiteral(", bot is currently ") +
                          (slotState.SlotHidden ? QStringLiteral("hidden") : QStringLiteral("not hidden")) +
                          QStringLiteral(" from the network, my owner is ") +
-                         state.Details.cell(slot, DetailColumn::CitizenNumber) + QStringLiteral(".");
+                         state.Details.cell(slot.value(), DetailColumn::CitizenNumber) + QStringLiteral(".");
     WhisperStepped(fleet.SDK(slot), session, text);
 }
 
-void SendBotList(Fleet &fleet, int slot, qint32 session)
+void SendBotList(Fleet &fleet, SlotNumber slot, SessionId session)
 {
     const QString text = QStringLiteral("Running ") + QString::number(fleet.CountOnlineBots()) +
                          QStringLiteral(" bots; ") + BuildBotList(fleet.state());
@@ -93,7 +93,7 @@ int CountHiddenSlots(const FleetState &state)
     return count;
 }
 
-int CountRosterAvatars(const FleetState &state, int slot)
+int CountRosterAvatars(const FleetState &state, SlotNumber slot)
 {
     return state.slot(slot).Roster.count();
 }

@@ -32,31 +32,33 @@ bool StoreMuteList(Fleet &fleet)
     return true;
 }
 
-void MuteAvatar(Fleet &fleet, qint32 session, int slot, const QString &speaker, const QString &target)
+void MuteAvatar(Fleet &fleet, SessionId session, SlotNumber slot, const QString &speaker,
+                const QString &target)
 {
     const QString name = muteTarget(speaker, target);
     // A name that would come back from the file changed would not be
     // muted after the reload, so saying it was would be untrue.
     if (!MuteListFile::canHold(name)) {
-        fleet.SDK(slot).Whisper(session, QStringLiteral("Failure. Unable to mute ") + name);
+        fleet.SDK(slot).Whisper(session.value(), QStringLiteral("Failure. Unable to mute ") + name);
         return;
     }
     if (!fleet.state().Mutes.add(name)) {
-        fleet.SDK(slot).Whisper(session, QStringLiteral("Failure. You can only mute 100 people."));
+        fleet.SDK(slot).Whisper(session.value(), QStringLiteral("Failure. You can only mute 100 people."));
         return;
     }
     StoreMuteList(fleet);
-    fleet.SDK(slot).Whisper(session, QStringLiteral("Successfully muted ") + name);
+    fleet.SDK(slot).Whisper(session.value(), QStringLiteral("Successfully muted ") + name);
 }
 
-void UnmuteAvatar(Fleet &fleet, qint32 session, int slot, const QString &speaker, const QString &target)
+void UnmuteAvatar(Fleet &fleet, SessionId session, SlotNumber slot, const QString &speaker,
+                  const QString &target)
 {
     const QString name = muteTarget(speaker, target);
     if (!fleet.state().Mutes.removeName(name)) {
-        fleet.SDK(slot).Whisper(session, QStringLiteral("Failure. Unable to locate ") + name);
+        fleet.SDK(slot).Whisper(session.value(), QStringLiteral("Failure. Unable to locate ") + name);
         return;
     }
     StoreMuteList(fleet);
     // "Succesfully" is the text people have always been sent.
-    fleet.SDK(slot).Whisper(session, QStringLiteral("Succesfully unmuted ") + name);
+    fleet.SDK(slot).Whisper(session.value(), QStringLiteral("Succesfully unmuted ") + name);
 }

@@ -8,13 +8,13 @@ bool IsBotName(const QString &name)
     return name.size() > 2 && name.startsWith(u'[') && name.endsWith(u']');
 }
 
-void AddPeerBot(FleetState &state, const QString &name, int slot, qint32 session)
+void AddPeerBot(FleetState &state, const QString &name, SlotNumber slot, SessionId session)
 {
     PeerBots &peers = state.slot(slot).Peers;
     if (PeerRecord *record = peers.find(name))
-        record->Session = session;
+        record->Session = session.value();
     else
-        peers.add(name, session);
+        peers.add(name, session.value());
 }
 
 bool HasPeerBots(const FleetState &state)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fleet/fleetnumbers.h"
+
 #include <QString>
 
 class Fleet;
@@ -16,7 +18,7 @@ bool IsBotName(const QString &name);
 // it silently. A name holds one record at most: a peer asking again keeps
 // its record, which takes the session it asked from, so one speaker can
 // never fill the table.
-void AddPeerBot(FleetState &state, const QString &name, int slot, qint32 session);
+void AddPeerBot(FleetState &state, const QString &name, SlotNumber slot, SessionId session);
 
 // True when any slot has a peer recorded.
 bool HasPeerBots(const FleetState &state);

@@ -11,8 +11,8 @@ QString RelayFanout::relayedText(const QString &speaker, const QString &message,
     return text.append(RelaySeparator).append(message);
 }
 
-void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, int slot, bool emote,
-                               qint32 session)
+void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, SlotNumber slot, bool emote,
+                               SessionId session)
 {
     const FleetState &state = m_fleet.state();
     if (IsOwnBotName(state, speaker) || IsMuted(state, speaker) || state.slot(slot).SlotHidden)
@@ -20,7 +20,7 @@ void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, i
 
     // Hidden and offline slots repeat the line too; only seeing the speaker
     // excuses a slot.
-    m_fleet.state().Stats.lineRelayed(slot);
+    m_fleet.state().Stats.lineRelayed(slot.value());
     // Every heard line passes here: the text is built in a buffer that
     // keeps its room from line to line.
     m_relayed.resize(0);
@@ -32,19 +32,20 @@ void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, i
         m_relayed += message;
     }
     for (int i = 1; i <= FleetLimits::SlotCount; ++i)
-        if (!seesSpeaker(i, slot, session))
+        if (!seesSpeaker(SlotNumber(i), slot, session))
             m_fleet.SDK(i).Say(m_relayed);
     m_echoes.remember(m_relayed, session);
 
     m_log.write(speaker, message, slot, emote);
 }
 
-bool RelayFanout::seesSpeaker(int slot, int hearingSlot, qint32 session) const
+bool RelayFanout::seesSpeaker(SlotNumber slot, SlotNumber hearingSlot, SessionId session) const
 {
-    return m_fleet.state().slot(slot).Roster.containsSession(session) && sameUniverse(slot, hearingSlot);
+    return m_fleet.state().slot(slot).Roster.containsSession(session.value()) &&
+           sameUniverse(slot, hearingSlot);
 }
 
-bool RelayFanout::sameUniverse(int slot, int otherSlot) const
+bool RelayFanout::sameUniverse(SlotNumber slot, SlotNumber otherSlot) const
 {
     // Host texts cannot tell "localhost" from "127.0.0.1"; what the sockets
     // connected to can. A slot not known yet counts as the same universe,

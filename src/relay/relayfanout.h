@@ -3,6 +3,8 @@
 #include "chatlog.h"
 #include "echomemory.h"
 
+#include "fleet/fleetnumbers.h"
+
 #include <QString>
 
 class Fleet;
@@ -18,7 +20,8 @@ public:
     explicit RelayFanout(Fleet &fleet) : m_fleet(fleet), m_log(fleet) {}
 
     // The relay itself happens here, before the logs are written.
-    void WriteChatLog(const QString &speaker, const QString &message, int slot, bool emote, qint32 session);
+    void WriteChatLog(const QString &speaker, const QString &message, SlotNumber slot, bool emote,
+                      SessionId session);
 
     // What the other bots say: "Name:      text", or "Name waves" for the
     // emote "/me waves".
@@ -29,9 +32,9 @@ public:
     // only within one universe: a bot in another universe whose roster
     // holds the same number is near someone else. Universes are told apart
     // by the address and port each slot's connection reached at login.
-    bool seesSpeaker(int slot, int hearingSlot, qint32 session) const;
+    bool seesSpeaker(SlotNumber slot, SlotNumber hearingSlot, SessionId session) const;
 
-    bool sameUniverse(int slot, int otherSlot) const;
+    bool sameUniverse(SlotNumber slot, SlotNumber otherSlot) const;
 
     ChatLog &chatLog() { return m_log; }
     // What the fan-out said lately, for telling echoes from new lines.

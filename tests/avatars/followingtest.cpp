@@ -35,14 +35,14 @@ struct FollowFixture : CommandFixture
                        {WorldAttribute::AvatarY, y},
                        {WorldAttribute::AvatarZ, z},
                        {WorldAttribute::AvatarYaw, heading}});
-        following.AvatarChanged(Slot);
+        following.AvatarChanged(SlotNumber(Slot));
     }
 
     // The target leaves the bot's view, as the departure handler does it.
     void leave(const QString &name)
     {
         fixture.state().slot(Slot).Roster.remove(name);
-        following.ArmFollowWait(Slot, name);
+        following.ArmFollowWait(SlotNumber(Slot), name);
     }
 
     void ticks(int count)
@@ -83,7 +83,7 @@ private slots:
         QFETCH(QString, argument);
         QFETCH(QString, target);
         FollowFixture f;
-        f.dispatcher.dispatch(11, u"#follow_"_s + argument, u"Ann"_s, Slot);
+        f.dispatcher.dispatch(SessionId(11), u"#follow_"_s + argument, u"Ann"_s, SlotNumber(Slot));
         QCOMPARE(f.fixture.world.spoken(), QStringList{u"4:Whisper:11:Following "_s + target});
         QVERIFY(f.fixture.state().slot(Slot).FollowActive);
         QCOMPARE(f.fixture.state().slot(Slot).FollowTarget, target);
@@ -111,7 +111,7 @@ private slots:
         QFETCH(qint32, heading);
         QFETCH(QList<qint32>, expected);
         FollowFixture f;
-        f.following.StartFollowing(11, Slot, u"Ann"_s, u"Bob"_s);
+        f.following.StartFollowing(SessionId(11), SlotNumber(Slot), u"Ann"_s, u"Bob"_s);
         f.moveAvatar(u"Bob"_s, 1000, 50, 2000, heading);
         QCOMPARE(f.position(), expected);
         QCOMPARE(f.updates(), 1);
@@ -121,7 +121,7 @@ private slots:
     {
         FollowFixture f;
         constexpr qint32 high = std::numeric_limits<qint32>::max();
-        f.following.StartFollowing(11, Slot, u"Ann"_s, u"Bob"_s);
+        f.following.StartFollowing(SessionId(11), SlotNumber(Slot), u"Ann"_s, u"Bob"_s);
         f.moveAvatar(u"Bob"_s, high, high, std::numeric_limits<qint32>::min(), 2700);
         QCOMPARE(f.position(), (QList<qint32>{high, high, std::numeric_limits<qint32>::min(), 2700}));
     }
@@ -161,7 +161,7 @@ private slots:
         QFETCH(bool, active);
         QFETCH(QString, mover);
         FollowFixture f;
-        f.following.StartFollowing(11, Slot, u"Ann"_s, u"Bob"_s);
+        f.following.StartFollowing(SessionId(11), SlotNumber(Slot), u"Ann"_s, u"Bob"_s);
         f.fixture.state().slot(Slot).FollowActive = active;
         f.fixture.world.journal.clear();
         f.moveAvatar(mover, 1000, 50, 2000, 0);
@@ -174,7 +174,7 @@ private slots:
         QList<int> shown;
         connect(&f.fixture.fleet->panel(), &SlotPanel::shown, this,
                 [&] { shown << f.fixture.fleet->panel().slotNumber(); });
-        f.following.StartFollowing(11, Slot, u"Ann"_s, u"Bob"_s);
+        f.following.StartFollowing(SessionId(11), SlotNumber(Slot), u"Ann"_s, u"Bob"_s);
         f.leave(u"Bob"_s);
         f.ticks(9);
         QCOMPARE(f.updates(), 0);
@@ -196,7 +196,7 @@ private slots:
     void keepsFollowingATargetThatCameBack()
     {
         FollowFixture f;
-        f.following.StartFollowing(11, Slot, u"Ann"_s, u"Bob"_s);
+        f.following.StartFollowing(SessionId(11), SlotNumber(Slot), u"Ann"_s, u"Bob"_s);
         f.leave(u"Bob"_s);
         f.ticks(5);
         f.fixture.state().slot(Slot).Roster.insert(u"Bob"_s, 5, 13);
@@ -209,10 +209,10 @@ private slots:
     void stopDuringTheWaitStaysPut()
     {
         FollowFixture f;
-        f.dispatcher.dispatch(11, u"#follow_Bob"_s, u"Ann"_s, Slot);
+        f.dispatcher.dispatch(SessionId(11), u"#follow_Bob"_s, u"Ann"_s, SlotNumber(Slot));
         f.leave(u"Bob"_s);
         f.ticks(4);
-        f.dispatcher.dispatch(11, u"#stop"_s, u"Ann"_s, Slot);
+        f.dispatcher.dispatch(SessionId(11), u"#stop"_s, u"Ann"_s, SlotNumber(Slot));
         f.ticks(10);
         QCOMPARE(f.updates(), 0);
         QCOMPARE(f.fixture.state().CurrentSlot, 7);
@@ -224,10 +224,10 @@ private slots:
     void earlierTargetsWaitDoesNothing()
     {
         FollowFixture f;
-        f.following.StartFollowing(11, Slot, u"Ann"_s, u"Bob"_s);
+        f.following.StartFollowing(SessionId(11), SlotNumber(Slot), u"Ann"_s, u"Bob"_s);
         f.leave(u"Bob"_s);
         f.ticks(3);
-        f.following.StartFollowing(11, Slot, u"Ann"_s, u"Ann"_s);
+        f.following.StartFollowing(SessionId(11), SlotNumber(Slot), u"Ann"_s, u"Ann"_s);
         f.ticks(10);
         QCOMPARE(f.updates(), 0);
         QCOMPARE(f.fixture.state().slot(Slot).FollowTarget, u"Ann"_s);
@@ -241,7 +241,7 @@ private slots:
         // go home at tick 15; it goes home at tick 22, ten after the twelfth.
         FollowFixture f;
         SlotState &slot = f.fixture.state().slot(Slot);
-        f.following.StartFollowing(11, Slot, u"Ann"_s, u"Bob"_s);
+        f.following.StartFollowing(SessionId(11), SlotNumber(Slot), u"Ann"_s, u"Bob"_s);
         for (int i = 0; i < 10; ++i) {
             f.leave(u"Bob"_s);
             slot.Roster.insert(u"Bob"_s, 5, 12);
@@ -265,7 +265,7 @@ private slots:
     void emptyNameArmsNothing()
     {
         FollowFixture f;
-        f.following.ArmFollowWait(Slot, QString());
+        f.following.ArmFollowWait(SlotNumber(Slot), QString());
         f.ticks(10);
         QCOMPARE(f.updates(), 0);
         QCOMPARE(f.fixture.state().CurrentSlot, 7);
@@ -277,7 +277,7 @@ private slots:
         // out; the timer still sends what it left and updates.
         FollowFixture f;
         f.fixture.state().Details.setCell(Slot, DetailColumn::Coordinates, u"1N 2S"_s);
-        f.following.StartFollowing(11, Slot, u"Ann"_s, u"Bob"_s);
+        f.following.StartFollowing(SessionId(11), SlotNumber(Slot), u"Ann"_s, u"Bob"_s);
         f.leave(u"Bob"_s);
         f.ticks(10);
         QCOMPARE(f.fixture.notifier.messages, QStringList{u"Please enter correct coordinates."_s});

@@ -20,10 +20,10 @@ private slots:
 
         const auto found = FindAvatar(*state, QStringLiteral("Ann"));
         QVERIFY(found);
-        QCOMPARE(found->slot, 4);
-        QCOMPARE(found->session, 40);
-        QVERIFY(IsInRoster(*state, QStringLiteral("Ann"), 9));
-        QVERIFY(!IsInRoster(*state, QStringLiteral("Bob"), 9));
+        QCOMPARE(found->slot, SlotNumber(4));
+        QCOMPARE(found->session, SessionId(40));
+        QVERIFY(IsInRoster(*state, QStringLiteral("Ann"), SlotNumber(9)));
+        QVERIFY(!IsInRoster(*state, QStringLiteral("Bob"), SlotNumber(9)));
         QVERIFY(!FindAvatar(*state, QStringLiteral("Carol")));
     }
 
@@ -47,7 +47,7 @@ private slots:
         state->setBracketedBotName(2, QStringLiteral("[Ann]"));
 
         QCOMPARE(FindAvatar(*state, name).has_value(), matches);
-        QCOMPARE(IsInRoster(*state, name, 1), matches);
+        QCOMPARE(IsInRoster(*state, name, SlotNumber(1)), matches);
         QCOMPARE(IsMuted(*state, name), matches);
         QCOMPARE(IsOwnBotName(*state, u'[' + name + u']'), matches);
     }

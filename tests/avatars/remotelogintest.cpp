@@ -28,7 +28,7 @@ struct RemoteFixture : CommandFixture
                          [this] { shown << fixture.fleet->panel().slotNumber(); });
     }
 
-    void say(const QString &text) { dispatcher.dispatch(11, text, u"Ann"_s, 1); }
+    void say(const QString &text) { dispatcher.dispatch(SessionId(11), text, u"Ann"_s, SlotNumber(1)); }
     QString status(int slot) { return fixture.state().Details.cell(slot, DetailColumn::Status); }
 
     QList<int> shown;
@@ -191,7 +191,7 @@ private slots:
     {
         QFETCH(QString, argument);
         QFETCH(int, slot);
-        QCOMPARE(ParseSlotArgument(argument), slot);
+        QCOMPARE(ParseSlotArgument(argument).value_or(SlotNumber(0)), SlotNumber(slot));
     }
 };
 

@@ -58,7 +58,7 @@ private slots:
         fixture.state().slot(9).Roster.insert(u"Tom"_s, 1, 90);
         if (senderMuted)
             fixture.state().Mutes.add(sender);
-        RelayWhisper(*fixture.fleet, 20, 2, sender, target, u"hello"_s);
+        RelayWhisper(*fixture.fleet, SessionId(20), SlotNumber(2), sender, target, u"hello"_s);
         QCOMPARE(fixture.world.spoken(), whispers);
     }
 
@@ -89,7 +89,7 @@ private slots:
         fixture.state().slot(6).Roster.insert(u"Tom"_s, 1, 60);
         const QString sender(senderLength, u'S');
         const QString message = numberedText(messageLength);
-        RelayWhisper(*fixture.fleet, 20, 1, sender, u"Tom"_s, message);
+        RelayWhisper(*fixture.fleet, SessionId(20), SlotNumber(1), sender, u"Tom"_s, message);
         QStringList expected;
         for (int tail : tails)
             expected << whisperLine(6, 60, sender + u":       "_s + message.right(tail));
@@ -116,13 +116,13 @@ private slots:
         fixture.state().slot(7).Roster.insert(u"Ann"_s, 1, 6);
         fixture.state().slot(8).Roster.insert(u"Eve"_s, 1, 7);
 
-        SendWhoList(*fixture.fleet, 30, 5, false, QString());
+        SendWhoList(*fixture.fleet, SessionId(30), SlotNumber(5), false, QString());
         QCOMPARE(fixture.world.spoken(),
                  (QStringList{whisperLine(5, 30, u"At Relay1(Plaza), I see: Ann, Cy, Bob, "_s),
                               whisperLine(5, 30, u"At Relay7(), I see: Ann, "_s)}));
 
         fixture.world.journal.clear();
-        SendWhoList(*fixture.fleet, 30, 5, true, u"Zed"_s);
+        SendWhoList(*fixture.fleet, SessionId(30), SlotNumber(5), true, u"Zed"_s);
         QCOMPARE(fixture.world.spoken(),
                  (QStringList{whisperLine(5, 30, u"#whisper_Zed_At Relay1(Plaza), I see: Ann, Cy, Bob, "_s),
                               whisperLine(5, 30, u"#whisper_Zed_At Relay7(), I see: Ann, "_s)}));
@@ -132,7 +132,7 @@ private slots:
     {
         FleetFixture fixture;
         setOnline(fixture, 1, u"Relay1"_s, u"Plaza"_s);
-        SendWhoList(*fixture.fleet, 30, 1, false, QString());
+        SendWhoList(*fixture.fleet, SessionId(30), SlotNumber(1), false, QString());
         QCOMPARE(fixture.world.spoken(), QStringList());
     }
 
@@ -168,7 +168,7 @@ private slots:
         const QString report = u"At R(P), I see: "_s + name + u", "_s;
         QCOMPARE(report.size(), reportLength);
 
-        SendWhoList(*fixture.fleet, 30, 2, peerReply, requested);
+        SendWhoList(*fixture.fleet, SessionId(30), SlotNumber(2), peerReply, requested);
         QStringList expected{whisperLine(2, 30, prefix + report)};
         for (int tail : tails)
             expected << whisperLine(2, 30, prefix + report.right(tail));

@@ -76,8 +76,8 @@ private slots:
         QFETCH(QByteArray, line);
         LogFixture f;
         f.switchOn(true, false);
-        f.fanout.WriteChatLog(speaker, message, 3, emote, 1);
-        f.fanout.WriteChatLog(speaker, message, 3, emote, 1);
+        f.fanout.WriteChatLog(speaker, message, SlotNumber(3), emote, SessionId(1));
+        f.fanout.WriteChatLog(speaker, message, SlotNumber(3), emote, SessionId(1));
         QCOMPARE(contents(f.path(u"Logs/CompiledLog.txt"_s)), line + line);
         QVERIFY(!QFile::exists(f.path(u"Logs/BotLog3.txt"_s)));
     }
@@ -107,7 +107,7 @@ private slots:
         QFETCH(bool, separate);
         LogFixture f;
         f.switchOn(compiled, separate);
-        f.fanout.WriteChatLog(u"Bob"_s, u"hi"_s, 12, false, 1);
+        f.fanout.WriteChatLog(u"Bob"_s, u"hi"_s, SlotNumber(12), false, SessionId(1));
         const QByteArray line("3/7/24\t2:05:09 PM\tBob:\thi\r\n");
         QCOMPARE(contents(f.path(u"Logs/CompiledLog.txt"_s)), compiled ? line : QByteArray("<missing>"));
         QCOMPARE(contents(f.path(u"Logs/BotLog12.txt"_s)), separate ? line : QByteArray("<missing>"));
@@ -125,7 +125,7 @@ private slots:
         panel.optNotLog_Click();
         QVERIFY(!panel.logging().chkLogMainChecked && !panel.logging().chkLogIndChecked);
         QVERIFY(!panel.logging().chkLogMainEnabled && !panel.logging().chkLogIndEnabled);
-        f.fanout.WriteChatLog(u"Bob"_s, u"hi"_s, 3, false, 1);
+        f.fanout.WriteChatLog(u"Bob"_s, u"hi"_s, SlotNumber(3), false, SessionId(1));
         QVERIFY(!QDir(f.path(u"Logs"_s)).exists());
         panel.optLog_Click();
         QVERIFY(panel.logging().chkLogMainEnabled && panel.logging().chkLogIndEnabled);
@@ -141,8 +141,8 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
 
-        f.fanout.WriteChatLog(u"Bob"_s, u"one"_s, 4, false, 1);
-        f.fanout.WriteChatLog(u"Bob"_s, u"two"_s, 4, false, 1);
+        f.fanout.WriteChatLog(u"Bob"_s, u"one"_s, SlotNumber(4), false, SessionId(1));
+        f.fanout.WriteChatLog(u"Bob"_s, u"two"_s, SlotNumber(4), false, SessionId(1));
         QCOMPARE(f.fixture.world.journal.callsOf(WorldOperation::Say).size(), size_t(100));
         QCOMPARE(f.fixture.notifier.messages.size(), 2);
         QVERIFY(f.fixture.notifier.messages.at(0).contains(u"CompiledLog.txt"_s));
@@ -150,12 +150,12 @@ private slots:
 
         // Writing works again, then fails again: told once more.
         QVERIFY(QFile::remove(f.path(u"Logs"_s)));
-        f.fanout.WriteChatLog(u"Bob"_s, u"three"_s, 4, false, 1);
+        f.fanout.WriteChatLog(u"Bob"_s, u"three"_s, SlotNumber(4), false, SessionId(1));
         QCOMPARE(contents(f.path(u"Logs/BotLog4.txt"_s)), QByteArray("3/7/24\t2:05:09 PM\tBob:\tthree\r\n"));
         QVERIFY(contents(f.path(u"Logs/CompiledLog.txt"_s)).endsWith("three\r\n"));
         QVERIFY(QFile::remove(f.path(u"Logs/CompiledLog.txt"_s)));
         QVERIFY(QDir().mkpath(f.path(u"Logs/CompiledLog.txt"_s)));
-        f.fanout.WriteChatLog(u"Bob"_s, u"four"_s, 4, false, 1);
+        f.fanout.WriteChatLog(u"Bob"_s, u"four"_s, SlotNumber(4), false, SessionId(1));
         QCOMPARE(f.fixture.notifier.messages.size(), 3);
         QVERIFY(f.fixture.notifier.messages.at(2).contains(u"CompiledLog.txt"_s));
         QVERIFY(contents(f.path(u"Logs/BotLog4.txt"_s)).endsWith("four\r\n"));

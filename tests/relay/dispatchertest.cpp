@@ -34,7 +34,7 @@ struct DispatchFixture : CommandFixture
 
     void say(const QString &speaker, const QString &text)
     {
-        dispatcher.dispatch(sessionOf(speaker), text, speaker, Hearing);
+        dispatcher.dispatch(SessionId(sessionOf(speaker)), text, speaker, SlotNumber(Hearing));
     }
 
     // What a command could change, in one comparable text.
@@ -201,7 +201,7 @@ private slots:
     {
         DispatchFixture f;
         f.fixture.state().slot(Hearing).Roster.insert(u"Neg"_s, -5, 21);
-        f.dispatcher.dispatch(21, u"#ppw"_s, u"Neg"_s, Hearing);
+        f.dispatcher.dispatch(SessionId(21), u"#ppw"_s, u"Neg"_s, SlotNumber(Hearing));
         QCOMPARE(f.fixture.world.spoken(), QStringList{whisperLine(3, 21, u"-5"_s)});
     }
 
@@ -219,7 +219,8 @@ private slots:
     void peerQuestionRecordsBracketedSpeaker()
     {
         DispatchFixture f;
-        f.dispatcher.dispatch(40, u"#AreYouAStandardTeVoPhoneBot?"_s, u"[Bob]"_s, Hearing);
+        f.dispatcher.dispatch(SessionId(40), u"#AreYouAStandardTeVoPhoneBot?"_s, u"[Bob]"_s,
+                              SlotNumber(Hearing));
         QCOMPARE(f.fixture.world.spoken(), QStringList());
         const PeerRecord &record = f.fixture.state().slot(Hearing).Peers.records().at(0);
         QCOMPARE(record.Name, u"[Bob]"_s);

@@ -33,8 +33,8 @@ private slots:
         QFETCH(qint32, session);
         QFETCH(bool, echo);
         EchoMemory memory;
-        memory.remember(u"Cleo:      hi"_s, 7);
-        QCOMPARE(memory.isEcho(heard, session), echo);
+        memory.remember(u"Cleo:      hi"_s, SessionId(7));
+        QCOMPARE(memory.isEcho(heard, SessionId(session)), echo);
     }
 
     // What the fleet said wrapped reaches it again less wrapped by another
@@ -42,10 +42,10 @@ private slots:
     void knowsALessWrappedCopy()
     {
         EchoMemory memory;
-        memory.remember(u"[A2]:      Cleo:      hi"_s, 7);
-        QVERIFY(memory.isEcho(u"Cleo:      hi"_s, 20));
-        QVERIFY(!memory.isEcho(u"hi"_s, 20));
-        QVERIFY(!memory.isEcho(u"Ann:      hi"_s, 20));
+        memory.remember(u"[A2]:      Cleo:      hi"_s, SessionId(7));
+        QVERIFY(memory.isEcho(u"Cleo:      hi"_s, SessionId(20)));
+        QVERIFY(!memory.isEcho(u"hi"_s, SessionId(20)));
+        QVERIFY(!memory.isEcho(u"Ann:      hi"_s, SessionId(20)));
     }
 
     // A copy wrapped past 255 characters lost its end in the world.
@@ -53,11 +53,11 @@ private slots:
     {
         EchoMemory memory;
         const QString said = u"Cleo:      "_s + QString(240, u'x');
-        memory.remember(said, 7);
+        memory.remember(said, SessionId(7));
         const QString wrapped = (u"[B1]:      "_s + said).left(255);
-        QVERIFY(memory.isEcho(wrapped, 20));
+        QVERIFY(memory.isEcho(wrapped, SessionId(20)));
         // Not cut: the same start with a different end is a new line.
-        QVERIFY(!memory.isEcho(u"[B1]:      Cleo:      xxx"_s, 20));
+        QVERIFY(!memory.isEcho(u"[B1]:      Cleo:      xxx"_s, SessionId(20)));
     }
 
     void forgetsAfterHalfAMinuteAndWhenFull()
@@ -65,18 +65,18 @@ private slots:
         qint64 now = 0;
         EchoMemory memory;
         memory.setClock([&] { return now; });
-        memory.remember(u"Cleo:      hi"_s, 7);
+        memory.remember(u"Cleo:      hi"_s, SessionId(7));
         now = EchoMemory::LifetimeMs - 1;
-        QVERIFY(memory.isEcho(u"Cleo:      hi"_s, 20));
+        QVERIFY(memory.isEcho(u"Cleo:      hi"_s, SessionId(20)));
         now = EchoMemory::LifetimeMs;
-        QVERIFY(!memory.isEcho(u"Cleo:      hi"_s, 20));
+        QVERIFY(!memory.isEcho(u"Cleo:      hi"_s, SessionId(20)));
 
-        memory.remember(u"Cleo:      hi"_s, 7);
+        memory.remember(u"Cleo:      hi"_s, SessionId(7));
         for (int i = 0; i < EchoMemory::Capacity - 1; ++i)
-            memory.remember(u"Dan:      %1"_s.arg(i), 8);
-        QVERIFY(memory.isEcho(u"Cleo:      hi"_s, 20));
-        memory.remember(u"Dan:      one more"_s, 8);
-        QVERIFY(!memory.isEcho(u"Cleo:      hi"_s, 20));
+            memory.remember(u"Dan:      %1"_s.arg(i), SessionId(8));
+        QVERIFY(memory.isEcho(u"Cleo:      hi"_s, SessionId(20)));
+        memory.remember(u"Dan:      one more"_s, SessionId(8));
+        QVERIFY(!memory.isEcho(u"Cleo:      hi"_s, SessionId(20)));
     }
 
     void readsTheRelayChain_data()

@@ -81,7 +81,7 @@ private slots:
         fixture.state().slot(2).Roster.insert(u"Ann"_s, 1002, 5);
         fixture.state().slot(2).Roster.insert(u"Bob"_s, 1, 6);
         fixture.state().slot(4).Roster.insert(u"Cat"_s, 1002, 7);
-        SendHelp(*fixture.fleet, 2, speaker, 42);
+        SendHelp(*fixture.fleet, SlotNumber(2), speaker, SessionId(42));
         QCOMPARE(whisperTexts(fixture), lines);
         for (const WorldCall &call : fixture.sdk(2).callsOf(WorldOperation::Whisper))
             QCOMPARE(call.arguments.at(0).toInt(), 42);
@@ -91,7 +91,7 @@ private slots:
     void helpDashesReachTheWire()
     {
         FleetFixture fixture;
-        SendHelp(*fixture.fleet, 1, u"Bob"_s, 3);
+        SendHelp(*fixture.fleet, SlotNumber(1), u"Bob"_s, SessionId(3));
         const QStringList texts = whisperTexts(fixture);
         QCOMPARE(texts.size(), 7);
         for (int i = 0; i < texts.size(); ++i) {
@@ -151,7 +151,7 @@ private slots:
             fixture.state().slot(1).FollowActive = true;
             fixture.state().slot(1).FollowTarget = u"Bob"_s;
         }
-        SendStatus(*fixture.fleet, 1, u"Ann"_s, 9);
+        SendStatus(*fixture.fleet, SlotNumber(1), u"Ann"_s, SessionId(9));
         QCOMPARE(fixture.world.spoken(), QStringList{u"1:Whisper:9:"_s + text});
     }
 
@@ -159,7 +159,7 @@ private slots:
     {
         FleetFixture fixture;
         fixture.state().slot(1).FollowTarget = u"Bob"_s; // left over, no longer followed
-        SendStatus(*fixture.fleet, 1, u"Ann"_s, 9);
+        SendStatus(*fixture.fleet, SlotNumber(1), u"Ann"_s, SessionId(9));
         QVERIFY(whisperTexts(fixture).at(0).contains(u"currently following no one,"_s));
     }
 
@@ -167,15 +167,15 @@ private slots:
     {
         FleetFixture fixture;
         fixture.state().Details.setCell(1, DetailColumn::CitizenNumber, u"7"_s);
-        SendStatus(*fixture.fleet, 1, QString(), 1);
+        SendStatus(*fixture.fleet, SlotNumber(1), QString(), SessionId(1));
         const qsizetype base = whisperTexts(fixture).at(0).size();
         fixture.world.journal.clear();
         const QString speaker(255 - base, u'x');
-        SendStatus(*fixture.fleet, 1, speaker, 1);
+        SendStatus(*fixture.fleet, SlotNumber(1), speaker, SessionId(1));
         QCOMPARE(whisperTexts(fixture).size(), 1);
         QCOMPARE(whisperTexts(fixture).at(0).size(), 255);
         fixture.world.journal.clear();
-        SendStatus(*fixture.fleet, 1, speaker + u'x', 1);
+        SendStatus(*fixture.fleet, SlotNumber(1), speaker + u'x', SessionId(1));
         const QStringList texts = whisperTexts(fixture);
         QCOMPARE(texts.size(), 2);
         QCOMPARE(texts.at(0).size(), 256);
@@ -203,7 +203,7 @@ private slots:
             fixture.state().Details.setCell(12, DetailColumn::Status, u"online"_s);
             fixture.state().Details.setCell(12, DetailColumn::BotName, u"Lower"_s);
         }
-        SendBotList(*fixture.fleet, 3, 8);
+        SendBotList(*fixture.fleet, SlotNumber(3), SessionId(8));
         QCOMPARE(fixture.world.spoken(), QStringList{u"3:Whisper:8:"_s + text});
     }
 
@@ -218,7 +218,7 @@ private slots:
     {
         FleetFixture fixture;
         setOnline(fixture, 1, QString(140, u'N'), QString(140, u'L'));
-        SendBotList(*fixture.fleet, 1, 8);
+        SendBotList(*fixture.fleet, SlotNumber(1), SessionId(8));
         const QStringList texts = whisperTexts(fixture);
         QCOMPARE(texts.size(), 2);
         QCOMPARE(texts.at(0).size(), 300);
@@ -243,7 +243,7 @@ private slots:
         QFETCH(QList<int>, tails);
         FleetFixture fixture;
         const QString text = numberedText(length);
-        WhisperStepped(fixture.sdk(6), 17, text);
+        WhisperStepped(fixture.sdk(6), SessionId(17), text);
         QStringList expected;
         for (int tail : tails)
             expected << u"6:Whisper:17:"_s + text.right(tail);
@@ -260,7 +260,7 @@ private slots:
         fixture.state().slot(3).Roster.insert(u"B"_s, 1, 2);
         fixture.state().slot(3).Roster.remove(u"A"_s);
         fixture.state().slot(4).Roster.insert(u"C"_s, 1, 3);
-        QCOMPARE(CountRosterAvatars(fixture.state(), 3), 1);
+        QCOMPARE(CountRosterAvatars(fixture.state(), SlotNumber(3)), 1);
     }
 };
 

@@ -56,7 +56,7 @@ private slots:
         state.slot(17).Roster.insert(u"Ann2"_s, 0, 77); // same session, another name: still skipped
         state.slot(50).Roster.insert(u"Bob"_s, 0, 78);
         state.slot(8).SlotHidden = true; // a hidden slot still says others' lines
-        f.fanout.WriteChatLog(u"Ann"_s, u"hello"_s, 3, false, 77);
+        f.fanout.WriteChatLog(u"Ann"_s, u"hello"_s, SlotNumber(3), false, SessionId(77));
         QCOMPARE(f.sayingSlots(), FanoutFixture::allBut({3, 17}));
         for (const WorldCall &call : f.fixture.world.journal.calls)
             QCOMPARE(call.arguments, QVariantList{u"Ann:      hello"_s});
@@ -84,7 +84,7 @@ private slots:
         state.Details.setCell(9, DetailColumn::Universe, u"localhost"_s);
         state.slot(3).Roster.insert(u"Ann"_s, 0, 77);
         state.slot(9).Roster.insert(u"Zoe"_s, 0, 77); // near slot 9's bot, maybe in another universe
-        f.fanout.WriteChatLog(u"Ann"_s, u"hello"_s, 3, false, 77);
+        f.fanout.WriteChatLog(u"Ann"_s, u"hello"_s, SlotNumber(3), false, SessionId(77));
         QCOMPARE(f.sayingSlots(), FanoutFixture::allBut(skipped ? QList<int>{3, 9} : QList<int>{3}));
     }
 
@@ -110,7 +110,7 @@ private slots:
         state.slot(3).SlotHidden = hidden;
         f.fixture.fleet->panel().optLog_Click();
         f.fixture.fleet->panel().chkLogMain_Click(true);
-        f.fanout.WriteChatLog(speaker, u"hi"_s, 3, false, 1);
+        f.fanout.WriteChatLog(speaker, u"hi"_s, SlotNumber(3), false, SessionId(1));
         QCOMPARE(f.sayingSlots().size(), relayed ? 50 : 0);
         QCOMPARE(QFile::exists(f.fixture.fleet->dataPath(u"Logs/CompiledLog.txt"_s)), relayed);
     }

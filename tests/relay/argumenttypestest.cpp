@@ -1,0 +1,63 @@
+// Slot numbers and session numbers are told apart by their types at the
+// interfaces of avatars and relay. Proven at compile time: a bare integer
+// becomes neither of them, neither becomes the other or an integer again,
+// and a call with the two swapped does not compile.
+#include "avatars/following.h"
+#include "avatars/whisperandwho.h"
+#include "fleet/fleetnumbers.h"
+#include "relay/chatintake.h"
+#include "relay/commanddispatcher.h"
+#include "relay/infocommands.h"
+#include "relay/peerbotexchange.h"
+
+#include <type_traits>
+
+namespace {
+
+// Made only on purpose, from the integer alone.
+static_assert(std::is_constructible_v<SlotNumber, int>);
+static_assert(std::is_constructible_v<SessionId, qint32>);
+static_assert(!std::is_convertible_v<int, SlotNumber>);
+static_assert(!std::is_convertible_v<qint32, SessionId>);
+static_assert(!std::is_convertible_v<SlotNumber, int>);
+static_assert(!std::is_convertible_v<SessionId, qint32>);
+static_assert(!std::is_constructible_v<SlotNumber, SessionId>);
+static_assert(!std::is_constructible_v<SessionId, SlotNumber>);
+static_assert(!std::is_assignable_v<SlotNumber &, SessionId>);
+
+// As cheap as the integer, and usable in constant expressions.
+static_assert(sizeof(SlotNumber) == sizeof(int) && std::is_trivially_copyable_v<SlotNumber>);
+static_assert(sizeof(SessionId) == sizeof(qint32) && std::is_trivially_copyable_v<SessionId>);
+static_assert(SlotNumber(3).value() == 3 && SlotNumber(2) < SlotNumber(3) && SessionId(7) == SessionId(7));
+
+// The calls whose Parts give the two in different orders: the right order
+// compiles, the swapped one and bare integers do not.
+using Speaker = const QString &;
+static_assert(std::is_invocable_v<decltype(&SendHelp), Fleet &, SlotNumber, Speaker, SessionId>);
+static_assert(!std::is_invocable_v<decltype(&SendHelp), Fleet &, SessionId, Speaker, SlotNumber>);
+static_assert(!std::is_invocable_v<decltype(&SendHelp), Fleet &, int, Speaker, qint32>);
+
+static_assert(std::is_invocable_v<decltype(&AddPeerBot), FleetState &, Speaker, SlotNumber, SessionId>);
+static_assert(!std::is_invocable_v<decltype(&AddPeerBot), FleetState &, Speaker, SessionId, SlotNumber>);
+
+static_assert(
+    std::is_invocable_v<decltype(&RelayWhisper), Fleet &, SessionId, SlotNumber, Speaker, Speaker, Speaker>);
+static_assert(
+    !std::is_invocable_v<decltype(&RelayWhisper), Fleet &, SlotNumber, SessionId, Speaker, Speaker, Speaker>);
+
+static_assert(std::is_invocable_v<decltype(&ChatIntake::HandleChat), ChatIntake &, SessionId, QString,
+                                  QString, SlotNumber>);
+static_assert(!std::is_invocable_v<decltype(&ChatIntake::HandleChat), ChatIntake &, SlotNumber, QString,
+                                   QString, SessionId>);
+static_assert(
+    !std::is_invocable_v<decltype(&ChatIntake::HandleChat), ChatIntake &, qint32, QString, QString, int>);
+
+static_assert(std::is_invocable_v<decltype(&CommandDispatcher::dispatch), CommandDispatcher &, SessionId,
+                                  Speaker, Speaker, SlotNumber>);
+static_assert(!std::is_invocable_v<decltype(&CommandDispatcher::dispatch), CommandDispatcher &, SlotNumber,
+                                   Speaker, Speaker, SessionId>);
+
+static_assert(std::is_invocable_v<decltype(&Following::StopFollowing), Following &, SessionId, SlotNumber>);
+static_assert(!std::is_invocable_v<decltype(&Following::StopFollowing), Following &, SlotNumber, SessionId>);
+
+} // namespace

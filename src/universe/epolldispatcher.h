@@ -53,11 +53,8 @@ private:
     };
 
     void updateWatch(int fd, Watch &watch);
-    // Not checked by the sanitizer's vptr check: at the descriptor limit
-    // (a state the server must survive) that check cannot open the pipe it
-    // tests memory with, and reports Qt's own events as invalid objects.
-    [[gnu::no_sanitize("vptr")]] int activateSocket(int fd, quint32 events);
-    [[gnu::no_sanitize("vptr")]] int activateTimers();
+    int activateSocket(int fd, quint32 events);
+    int activateTimers();
     int waitMs() const;
 
     int m_epollFd = -1;

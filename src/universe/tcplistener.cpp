@@ -3,11 +3,14 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,10 +21,26 @@ constexpr int AcceptsPerPass = 64;
 // How long to wait before trying again when not even the spare descriptor
 // helps (the whole system is out of them, or of memory).
 constexpr int RetryMs = 100;
+// Descriptors kept free below the process's limit, far more than a
+// sanitizer's pipe or an error report needs.
+constexpr rlim_t ReservedDescriptors = 32;
 
 int openSpare()
 {
     return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+// The kernel hands out the lowest free number, so a connection given one
+// at the ceiling or above would leave fewer than the reserve free; and as
+// such connections are never kept, all that connections hold stays below.
+int descriptorCeiling()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<int>::max();
+    // A tiny limit still leaves half of it for connections.
+    const rlim_t usable = limit.rlim_cur - std::min(ReservedDescriptors, limit.rlim_cur / 2);
+    return static_cast<int>(std::min<rlim_t>(usable, std::numeric_limits<int>::max()));
 }
 } // namespace
 
@@ -79,6 +98,7 @@ bool TcpListener::listen(const QHostAddress &address, quint16 port)
     m_port = ntohs(v6 ? reinterpret_cast<sockaddr_in6 *>(&storage)->sin6_port
                       : reinterpret_cast<sockaddr_in *>(&storage)->sin_port);
     m_spareFd = openSpare();
+    m_ceiling = descriptorCeiling();
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TcpListener::acceptPending);
     return true;
@@ -97,6 +117,10 @@ void TcpListener::acceptPending()
 {
     for (int i = 0; i < AcceptsPerPass; ++i) {
         const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= m_ceiling) {
+            refuse(fd);
+            continue;
+        }
         if (fd >= 0) {
             emit accepted(fd);
             continue;

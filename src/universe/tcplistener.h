@@ -7,10 +7,15 @@ class QSocketNotifier;
 class QTimer;
 
 // The server's listening socket on a plain descriptor. Hands each accepted
-// connection on as a non-blocking descriptor, and survives running out of
-// descriptors: a spare one, kept open for the purpose, is given up to take
-// the waiting connection, which is refused with `refusal` and closed, so
-// the kernel's queue drains instead of waking the loop again and again.
+// connection on as a non-blocking descriptor. Connections never take the
+// last descriptors the process may open: one that lands in that reserve is
+// refused with `refusal` and closed, so the process keeps room for its own
+// needs (the sanitizers open a pipe to test memory, and abort without it).
+// Should descriptors run out all the same (the system's table is full, or
+// something else took the reserve), a spare one, kept open for the
+// purpose, is given up to take the waiting connection, which is refused
+// too, so the kernel's queue drains instead of waking the loop again and
+// again.
 class TcpListener final : public QObject
 {
     Q_OBJECT
@@ -40,6 +45,8 @@ private:
 
     int m_fd = -1;
     int m_spareFd = -1;
+    // Descriptors from this number on are the reserve.
+    int m_ceiling = 0;
     quint16 m_port = 0;
     QString m_error;
     QByteArray m_refusal;

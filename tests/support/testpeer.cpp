@@ -37,10 +37,20 @@ bool TestPeer::waitUntil(const std::function<bool()> &done, int waitMs)
 
 bool TestPeer::connectTo(quint16 port)
 {
-    m_socket->connectToHost(QHostAddress::LocalHost, port);
-    if (!waitUntil([this] { return !m_welcome.isEmpty(); }))
+    startConnect(port);
+    if (!waitUntil([this] { return answered(); }))
         return false;
     return m_welcome.value(QLatin1String("ev")).toString() == QLatin1String("welcome");
+}
+
+void TestPeer::startConnect(quint16 port)
+{
+    m_socket->connectToHost(QHostAddress::LocalHost, port);
+}
+
+bool TestPeer::answered() const
+{
+    return !m_welcome.isEmpty() || m_socket->state() == QAbstractSocket::UnconnectedState;
 }
 
 qint32 TestPeer::send(QJsonObject request)

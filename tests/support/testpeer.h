@@ -23,8 +23,13 @@ public:
 
     explicit TestPeer(QObject *parent = nullptr);
 
-    // Connects and waits for the welcome.
+    // Connects and waits for the welcome; false as soon as the server
+    // refuses or closes instead.
     bool connectTo(quint16 port);
+    // Connects without waiting; answered() holds once the server's first
+    // line (a welcome or a refusal) has come, or the connection has ended.
+    void startConnect(quint16 port);
+    bool answered() const;
     QJsonObject welcome() const { return m_welcome; }
     // The nonce the next login proof must use: the welcome's, or the one
     // a failed login's reply brought.

@@ -16,8 +16,8 @@ bool same(const ServerMessage &a, const ServerMessage &b)
 {
     return a.kind == b.kind && a.replyId == b.replyId && a.rc == b.rc && a.session == b.session &&
            a.privilege == b.privilege && a.x == b.x && a.y == b.y && a.z == b.z && a.yaw == b.yaw &&
-           a.av == b.av && a.reason == b.reason && a.whisper == b.whisper && a.bot == b.bot &&
-           a.name == b.name && a.text == b.text && a.nonce == b.nonce && a.universe == b.universe;
+           a.reason == b.reason && a.bot == b.bot && a.name == b.name && a.text == b.text &&
+           a.nonce == b.nonce;
 }
 } // namespace
 

@@ -52,6 +52,19 @@ bool readBool(const QJsonObject &object, QLatin1StringView key, bool &out, Need 
     return true;
 }
 
+// A field the client does not keep, checked all the same.
+bool checkInt(const QJsonObject &object, QLatin1StringView key)
+{
+    qint32 unused = 0;
+    return readInt(object, key, unused, Need::Optional);
+}
+
+bool checkString(const QJsonObject &object, QLatin1StringView key)
+{
+    QString unused;
+    return readString(object, key, unused, Need::Optional);
+}
+
 bool readAvatar(const QJsonObject &object, ServerMessage &m)
 {
     return readInt(object, QLatin1StringView("session"), m.session, Need::Required) &&
@@ -61,7 +74,7 @@ bool readAvatar(const QJsonObject &object, ServerMessage &m)
            readInt(object, QLatin1StringView("y"), m.y, Need::Optional) &&
            readInt(object, QLatin1StringView("z"), m.z, Need::Optional) &&
            readInt(object, QLatin1StringView("yaw"), m.yaw, Need::Optional) &&
-           readInt(object, QLatin1StringView("av"), m.av, Need::Optional) &&
+           checkInt(object, QLatin1StringView("av")) &&
            readBool(object, QLatin1StringView("bot"), m.bot, Need::Optional);
 }
 
@@ -78,13 +91,10 @@ bool readEvent(const QJsonObject &object, const QString &ev, ServerMessage &m)
     }
     if (ev == u"chat") {
         m.kind = K::Chat;
-        QString type;
-        const bool ok = readInt(object, QLatin1StringView("session"), m.session, Need::Required) &&
-                        readString(object, QLatin1StringView("name"), m.name, Need::Required) &&
-                        readString(object, QLatin1StringView("text"), m.text, Need::Required) &&
-                        readString(object, QLatin1StringView("type"), type, Need::Optional);
-        m.whisper = type == u"whisper";
-        return ok;
+        return readInt(object, QLatin1StringView("session"), m.session, Need::Required) &&
+               readString(object, QLatin1StringView("name"), m.name, Need::Required) &&
+               readString(object, QLatin1StringView("text"), m.text, Need::Required) &&
+               checkString(object, QLatin1StringView("type"));
     }
     if (ev == u"avatar_delete") {
         m.kind = K::AvatarDelete;
@@ -105,7 +115,7 @@ bool readEvent(const QJsonObject &object, const QString &ev, ServerMessage &m)
         if (!readString(object, QLatin1StringView("nonce"), nonce, Need::Required) || nonce.isEmpty())
             return false;
         m.nonce = nonce.toLatin1();
-        return readString(object, QLatin1StringView("universe"), m.universe, Need::Optional);
+        return checkString(object, QLatin1StringView("universe"));
     }
     if (ev == u"error") {
         m.kind = K::Error;

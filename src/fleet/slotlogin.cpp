@@ -4,6 +4,7 @@
 #include "operatornotifier.h"
 #include "wholenumber.h"
 #include "world/worldattributes.h"
+#include "world/worlddispatch.h"
 
 #include <limits>
 
@@ -150,7 +151,7 @@ void Fleet::LoginSlot(const LoginNumbers &numbers)
     ReportLoginError();
 
     if (!m_state.LoginFailed) {
-        for (qint32 number : {6, 0, 2, 1, 10, 13, 29})
+        for (const qint32 number : EnableEventNumber::AtLogin)
             sdk.EnableEvent(number);
     }
 

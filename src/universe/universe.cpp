@@ -2,6 +2,7 @@
 
 #include "avatarnames.h"
 #include "clientconnection.h"
+#include "world/jsoninteger.h"
 #include "world/loginproof.h"
 #include "world/resultcodes.h"
 
@@ -77,7 +78,7 @@ void Universe::handleLine(ClientConnection &client, const QByteArray &line)
         {{QLatin1StringView("close_world"), Needs::Admin}, &Universe::closeWorld},
     };
 
-    Request request{Wire::toInt32(doc.object().value(QLatin1String("id"))), doc.object()};
+    Request request{jsonInt32(doc.object().value(QLatin1String("id"))), doc.object()};
     const qint64 now = steadyNowNs();
     if (!admit(client, request, now))
         return;

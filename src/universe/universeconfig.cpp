@@ -1,6 +1,7 @@
 #include "universeconfig.h"
 
 #include "avatarnames.h"
+#include "world/jsoninteger.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -9,7 +10,6 @@
 #include <QSet>
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -29,13 +29,10 @@ public:
 
     std::optional<qint32> int32(const QJsonValue &value, const QString &where)
     {
-        const double d = value.toDouble();
-        if (!value.isDouble() || std::floor(d) != d || d < std::numeric_limits<qint32>::min() ||
-            d > std::numeric_limits<qint32>::max()) {
+        const std::optional<qint32> number = jsonInt32(value);
+        if (!number)
             fail(where, QStringLiteral("expected an integer in the signed 32-bit range"));
-            return std::nullopt;
-        }
-        return static_cast<qint32>(d);
+        return number;
     }
 
     QString string(const QJsonValue &value, const QString &where)
@@ -56,8 +53,7 @@ public:
     double positive(const QJsonValue &value, const QString &where, bool integral)
     {
         const double d = value.toDouble();
-        if (!value.isDouble() || !(d > 0) || !std::isfinite(d) ||
-            (integral && (std::floor(d) != d || d > std::numeric_limits<qint32>::max()))) {
+        if (!value.isDouble() || !(d > 0) || !std::isfinite(d) || (integral && !jsonInt32(d))) {
             fail(where, integral ? QStringLiteral("expected a positive integer in the signed 32-bit range")
                                  : QStringLiteral("expected a number above zero"));
             return 1;

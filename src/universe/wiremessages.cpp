@@ -1,9 +1,8 @@
 #include "wiremessages.h"
 
-#include <QJsonDocument>
+#include "world/jsoninteger.h"
 
-#include <cmath>
-#include <limits>
+#include <QJsonDocument>
 
 namespace Wire {
 
@@ -57,23 +56,12 @@ QByteArray error(qint32 rc, const QString &text)
                             {QLatin1String("text"), text}});
 }
 
-std::optional<qint32> toInt32(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double d = value.toDouble();
-    if (std::floor(d) != d || d < std::numeric_limits<qint32>::min() ||
-        d > std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    return static_cast<qint32>(d);
-}
-
 std::optional<qint32> Fields::int32(QLatin1StringView key)
 {
     const QJsonValue value = m_object.value(key);
     if (value.isUndefined())
         return std::nullopt;
-    const auto number = toInt32(value);
+    const auto number = jsonInt32(value);
     if (!number)
         m_bad = true;
     return number;

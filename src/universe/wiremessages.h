@@ -57,7 +57,4 @@ private:
     bool m_bad = false;
 };
 
-// The value as a signed 32-bit integer, if it is one exactly.
-std::optional<qint32> toInt32(const QJsonValue &value);
-
 } // namespace Wire

@@ -1,12 +1,11 @@
 #include "protocolmessages.h"
 
+#include "jsoninteger.h"
 #include "jsonline.h"
 
 #include <QJsonDocument>
 
 #include <array>
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -36,7 +35,6 @@ constexpr std::array<QByteArrayView, 17> FieldNames{"re",        "rc",   "sessio
                                                     "privilege", "x",    "y",       "z",        "yaw", "av",
                                                     "text",      "type", "reason",  "universe", "bot"};
 
-// A protocol integer: a JSON number with no fraction inside qint32.
 bool readInt(const JsonLine &json, Field field, qint32 &out, Need need)
 {
     const JsonLine::Member &member = json.member(field);
@@ -44,11 +42,10 @@ bool readInt(const JsonLine &json, Field field, qint32 &out, Need need)
         return need == Need::Optional;
     if (member.type != JsonLine::Type::Number)
         return false;
-    const double number = member.number;
-    if (std::trunc(number) != number || number < std::numeric_limits<qint32>::min() ||
-        number > std::numeric_limits<qint32>::max())
+    const std::optional<qint32> number = jsonInt32(member.number);
+    if (!number)
         return false;
-    out = static_cast<qint32>(number);
+    out = *number;
     return true;
 }
 
@@ -74,13 +71,26 @@ bool readBool(const JsonLine &json, Field field, bool &out, Need need)
     return true;
 }
 
+// A field the client does not keep, checked all the same.
+bool checkInt(const JsonLine &json, Field field)
+{
+    qint32 unused = 0;
+    return readInt(json, field, unused, Need::Optional);
+}
+
+bool checkString(const JsonLine &json, Field field)
+{
+    QString unused;
+    return readString(json, field, unused, Need::Optional);
+}
+
 bool readAvatar(const JsonLine &json, ServerMessage &m)
 {
     return readInt(json, Session, m.session, Need::Required) &&
            readString(json, Name, m.name, Need::Required) &&
            readInt(json, Privilege, m.privilege, Need::Optional) && readInt(json, X, m.x, Need::Optional) &&
            readInt(json, Y, m.y, Need::Optional) && readInt(json, Z, m.z, Need::Optional) &&
-           readInt(json, Yaw, m.yaw, Need::Optional) && readInt(json, Av, m.av, Need::Optional) &&
+           readInt(json, Yaw, m.yaw, Need::Optional) && checkInt(json, Av) &&
            readBool(json, Bot, m.bot, Need::Optional);
 }
 
@@ -102,13 +112,9 @@ bool readEvent(const JsonLine &json, ServerMessage &m)
     }
     if (ev == "chat") {
         m.kind = K::Chat;
-        QString type;
-        const bool ok = readInt(json, Session, m.session, Need::Required) &&
-                        readString(json, Name, m.name, Need::Required) &&
-                        readString(json, Text, m.text, Need::Required) &&
-                        readString(json, Type, type, Need::Optional);
-        m.whisper = type == u"whisper";
-        return ok;
+        return readInt(json, Session, m.session, Need::Required) &&
+               readString(json, Name, m.name, Need::Required) &&
+               readString(json, Text, m.text, Need::Required) && checkString(json, Type);
     }
     if (ev == "avatar_change") {
         m.kind = K::AvatarChange;
@@ -137,7 +143,7 @@ bool readEvent(const JsonLine &json, ServerMessage &m)
         if (!readString(json, Nonce, nonce, Need::Required) || nonce.isEmpty())
             return false;
         m.nonce = nonce.toLatin1();
-        return readString(json, Universe, m.universe, Need::Optional);
+        return checkString(json, Universe);
     }
     if (ev == "error") {
         m.kind = K::Error;

@@ -39,14 +39,11 @@ struct ServerMessage
     qint32 y = 0;
     qint32 z = 0;
     qint32 yaw = 0;
-    qint32 av = 0;
     qint32 reason = 0; // of world_lost
-    bool whisper = false;
-    bool bot = false; // of an avatar: a bot, which relays for many people
+    bool bot = false;  // of an avatar: a bot, which relays for many people
     QString name;
     QString text;     // chat, named text, error
     QByteArray nonce; // welcome, and a failed login's reply
-    QString universe; // welcome
 };
 
 enum class DecodeResult {
@@ -57,6 +54,8 @@ enum class DecodeResult {
 
 // Decodes one line (without its "\n"). Unknown fields are ignored; the
 // integers a message relies on must be JSON integers in the signed 32-bit range.
+// A known field nothing here reads (an avatar's "av", a chat's "type", the
+// welcome's "universe") is still checked: mistyped, it breaks the contract.
 // Read without building a JSON document: the fleet decodes every line its
 // 50 bots hear.
 DecodeResult decodeServerLine(QByteArrayView line, ServerMessage &message);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
+
 // The one table that knows the world control's dispatch numbers, its event
 // positions and the numbers EnableEvent takes. Nothing else in the program
 // spells these numbers.
@@ -45,6 +47,10 @@ constexpr qint32 Chat = 6;
 constexpr qint32 Teleport = 10; // asked for at login; this control never raises it
 constexpr qint32 WorldConnectionLost = 13;
 constexpr qint32 UniverseConnectionLost = 29;
+
+// What a bot's login switches on, in the order the fleet asks.
+constexpr std::array<qint32, 7> AtLogin{
+    Chat, AvatarArrived, AvatarLeft, AvatarChanged, Teleport, WorldConnectionLost, UniverseConnectionLost};
 } // namespace EnableEventNumber
 
 // The EnableEvent number that switches an event on.

@@ -2,6 +2,7 @@
 
 #include "world/worldattributes.h"
 #include "world/worldcontrol.h"
+#include "world/worlddispatch.h"
 
 #include <QList>
 #include <QString>
@@ -56,6 +57,6 @@ inline QList<qint32> runLogin(WorldControl &control, const BotLogin &login)
 // Every event the fleet enables at login, in its order.
 inline void enableFleetEvents(WorldControl &control)
 {
-    for (qint32 number : {6, 0, 2, 1, 10, 13, 29})
+    for (const qint32 number : EnableEventNumber::AtLogin)
         control.EnableEvent(number);
 }

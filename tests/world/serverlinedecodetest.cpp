@@ -65,6 +65,13 @@ private slots:
         QTest::newRow("string for a number") << "{\"re\":\"1\",\"rc\":0}"_ba << bad;
         QTest::newRow("reply id null") << "{\"re\":null,\"rc\":0}"_ba << bad;
         QTest::newRow("ev not a string") << "{\"ev\":5}"_ba << bad;
+        // Fields the client does not keep still have their types.
+        QTest::newRow("avatar number a string")
+            << "{\"ev\":\"avatar_add\",\"session\":4,\"name\":\"Ann\",\"av\":\"3\"}"_ba << bad;
+        QTest::newRow("chat type a number")
+            << "{\"ev\":\"chat\",\"session\":4,\"name\":\"Ann\",\"text\":\"hi\",\"type\":1}"_ba << bad;
+        QTest::newRow("universe name a number")
+            << "{\"ev\":\"welcome\",\"nonce\":\"00ff\",\"universe\":7}"_ba << bad;
         QTest::newRow("unknown event") << "{\"ev\":\"future\",\"x\":[]}"_ba << ok;
         QTest::newRow("no re, no ev") << "{\"hello\":\"there\"}"_ba << ok;
         QTest::newRow("number out of a double's range") << "{\"re\":1e400,\"rc\":0}"_ba << broken;

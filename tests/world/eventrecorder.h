@@ -4,9 +4,8 @@
 #include "world/worldcontrol.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QStringList>
-#include <QThread>
+#include <QTimer>
 
 #include <functional>
 
@@ -27,21 +26,28 @@ public:
     QStringList lines;
     std::function<void(WorldEvent)> then; // runs inside the handler, after recording
 
-    // Calls ProcessEvents (and lets sockets deliver) until a recorded line
-    // starts with prefix; false after timeoutMs.
+    // Calls ProcessEvents until a recorded line starts with prefix; false
+    // after timeoutMs. Between calls it sleeps in the event loop until a
+    // socket (or the deadline) wakes it, unless events are already due.
     bool pumpUntil(const QString &prefix, int timeoutMs = 5000)
     {
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
+        bool expired = false;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, [&expired] { expired = true; });
+        deadline.start(timeoutMs);
+        for (;;) {
             QCoreApplication::processEvents();
             m_control.ProcessEvents(0);
             for (const QString &line : std::as_const(lines)) {
                 if (line.startsWith(prefix))
                     return true;
             }
-            QThread::msleep(2);
+            if (expired)
+                return false;
+            if (!m_control.hasDueEvents())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
-        return false;
     }
 
 private:

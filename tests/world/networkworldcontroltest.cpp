@@ -145,8 +145,8 @@ private slots:
     void endingSession()
     {
         QFETCH(bool, shutdown);
-        ScriptedServer server(loginScript() +
-                              Script{S::send(chatLine(u"late"_s)), S::read(), S::accept(), S::welcome()});
+        ScriptedServer server(loginScript() + Script{S::send(chatLine(u"late"_s)), S::read(), S::accept(),
+                                                     S::welcome(), S::send(chatLine(u"probe"_s))});
         NetworkWorldControl control;
         control.InitInstance(65);
         EventRecorder recorder(control);
@@ -161,13 +161,15 @@ private slots:
         if (shutdown) {
             QCOMPARE(control.CreateSession(login.host, login.port), ResultCode::NotInitialized);
             control.InitInstance(65);
+            enableFleetEvents(control);
         }
         // The instance takes a new session; the ended one raises nothing,
-        // not even what it had read before.
+        // not even what it had read before. The server hung up the old
+        // connection before it sent the new one's probe, so anything the
+        // old one raised would come first.
         QCOMPARE(control.CreateSession(login.host, login.port), ResultCode::Success);
-        QTest::qWait(50);
-        control.ProcessEvents(0);
-        QCOMPARE(recorder.lines, QStringList());
+        QVERIFY(recorder.pumpUntil(u"ChatHeard"_s));
+        QCOMPARE(recorder.lines, QStringList{u"ChatHeard 222=5 223=probe 207=Ann"_s});
     }
 
     void brokenServer_data()
@@ -572,14 +574,15 @@ private slots:
 
     void sayOutsideWorldIsRefusedLocally()
     {
-        ScriptedServer server({S::welcome()});
+        ScriptedServer server({S::welcome(), S::reply(0)});
         NetworkWorldControl control;
         control.InitInstance(65);
         QCOMPARE(control.CreateSession(QStringLiteral("127.0.0.1"), server.port()), ResultCode::Success);
         QCOMPARE(control.Say(QStringLiteral("hi")), ResultCode::NotInWorld);
         QCOMPARE(control.Whisper(1, QStringLiteral("hi")), ResultCode::NotInWorld);
-        QTest::qWait(50);
-        QCOMPARE(server.requestLines(), QList<QByteArray>());
+        // The login's reply comes after the server read every line before it.
+        QCOMPARE(control.UniverseLogin(), ResultCode::Success);
+        QCOMPARE(server.requestOps(), QStringList{u"login"_s});
     }
 };
 

@@ -250,11 +250,12 @@ private slots:
         QCOMPARE(gone->value(u"session"_s), first->value(u"session"_s));
         QCOMPARE(back->value(u"name"_s).toString(), u"[Bot]"_s);
         QVERIFY(back->value(u"session"_s).toInt() > first->value(u"session"_s).toInt());
-        // The old connection's events were dropped with it; the new one sees Ann.
-        QVERIFY(m_events->pumpUntil(u"AvatarArrived"_s));
-        QTest::qWait(50);
-        m_bot->ProcessEvents(0);
-        QCOMPARE(m_events->lines, QStringList{u"AvatarArrived 206=%1 207=Ann 219=1001"_s.arg(annSession)});
+        // The old connection's events were dropped with it; the new one sees
+        // Ann, then her line, which the server sends after anything else.
+        request(ann, u"say"_s, {{u"text"_s, u"probe"_s}});
+        QVERIFY(m_events->pumpUntil(u"ChatHeard"_s));
+        QCOMPARE(m_events->lines, (QStringList{u"AvatarArrived 206=%1 207=Ann 219=1001"_s.arg(annSession),
+                                               u"ChatHeard 222=%1 223=probe 207=Ann"_s.arg(annSession)}));
     }
 };
 

@@ -26,35 +26,42 @@ bool continues(qsizetype repeated)
 void RelayWhisper(Fleet &fleet, SessionId session, SlotNumber slot, const QString &sender,
                   const QString &target, const QString &message)
 {
-    const FleetState &state = fleet.state();
-    QString remainder = message;
-    for (;;) {
-        const std::optional<FoundAvatar> found = FindAvatar(state, target);
-        if (IsMuted(state, sender)) {
-            fleet.SDK(slot).Whisper(
-                session.value(),
+    const SlotReply reply = SlotReply::through(fleet, slot, session);
+    for (const QString &text : RelayedWhisperTexts(sender, message)) {
+        // Asked again before each whisper: one that loses a connection may
+        // change the rosters.
+        const std::optional<FoundAvatar> found = FindAvatar(reply.state(), target);
+        if (IsMuted(reply.state(), sender)) {
+            reply.whisper(
                 QStringLiteral("Sorry, but you have been muted from the network and cannot send whispers."));
             return;
         }
         if (!found) {
-            fleet.SDK(slot).Whisper(session.value(), QStringLiteral("Failure. Unable to locate ") + target);
+            reply.whisper(QStringLiteral("Failure. Unable to locate ") + target);
             return;
         }
-        const QString text = sender + WhisperSeparator + remainder;
         fleet.SDK(found->slot).Whisper(found->session.value(), text);
         fleet.state().Stats.whisperRelayed(slot.value());
+    }
+}
 
+QStringList RelayedWhisperTexts(const QString &sender, const QString &message)
+{
+    QStringList texts;
+    QString remainder = message;
+    for (;;) {
+        const QString text = sender + WhisperSeparator + remainder;
+        texts << text;
         const qsizetype tail = text.size() - WhisperLimit;
         if (tail <= 0 || !continues(sender.size() + WhisperSeparator.size()))
-            return;
+            return texts;
         remainder = remainder.right(tail);
     }
 }
 
-void SendWhoList(Fleet &fleet, SessionId session, SlotNumber slot, bool peerReply,
-                 const QString &requestedFor)
+void SendWhoList(const SlotReply &reply, bool peerReply, const QString &requestedFor)
 {
-    const FleetState &state = fleet.state();
+    const FleetState &state = reply.state();
     const QString prefix =
         peerReply ? QStringLiteral("#whisper_") + requestedFor + QStringLiteral("_") : QString();
     for (int s = 1; s <= FleetLimits::SlotCount; ++s) {
@@ -70,12 +77,12 @@ void SendWhoList(Fleet &fleet, SessionId session, SlotNumber slot, bool peerRepl
         QString report = prefix + QStringLiteral("At ") + state.Details.cell(s, DetailColumn::BotName) +
                          QStringLiteral("(") + state.Details.cell(s, DetailColumn::LocationDescription) +
                          QStringLiteral("), I see: ") + list;
-        fleet.SDK(slot).Whisper(session.value(), report);
+        reply.whisper(report);
         if (!continues(prefix.size()))
             continue;
         while (report.size() > WhisperLimit) {
             report = prefix + report.right(report.size() - WhisperLimit);
-            fleet.SDK(slot).Whisper(session.value(), report);
+            reply.whisper(report);
         }
     }
 }

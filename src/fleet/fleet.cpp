@@ -61,11 +61,7 @@ void Fleet::timAWWait_Timer()
 
 int Fleet::CountOnlineBots() const
 {
-    int count = 0;
-    for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
-        if (m_state.Details.isOnline(slot) && !m_state.slot(slot).SlotHidden)
-            ++count;
-    return count;
+    return m_state.countOnlineBots();
 }
 
 void Fleet::ResetSlotState()

@@ -94,6 +94,9 @@ struct FleetState
     SlotState &slot(SlotNumber slot) { return this->slot(slot.value()); }
     const SlotState &slot(SlotNumber slot) const { return this->slot(slot.value()); }
 
+    // Slots online and not hidden: the bots the fleet shows as running.
+    int countOnlineBots() const;
+
     void setBracketedBotName(int slot, const QString &name);
     // True when some slot's BracketedBotName is the name: one look-up for
     // every heard line rather than 50 comparisons.

@@ -98,14 +98,14 @@ void CommandDispatcher::dispatch(SessionId session, const QString &text, const Q
     m_fleet.state().Stats.commandHeard(line.word);
 }
 
-void CommandDispatcher::reply(const Command &command, const QString &text)
+SlotReply CommandDispatcher::replyTo(const Command &command) const
 {
-    m_fleet.SDK(command.slot).Whisper(command.session.value(), text);
+    return SlotReply::through(m_fleet, command.slot, command.session);
 }
 
 void CommandDispatcher::who(const Command &command)
 {
-    SendWhoList(m_fleet, command.session, command.slot, false, QString());
+    SendWhoList(replyTo(command), false, QString());
     ForwardWhoToPeers(m_fleet, command.speaker);
 }
 
@@ -167,7 +167,7 @@ void CommandDispatcher::whisperTo(const Command &command)
 
 void CommandDispatcher::bots(const Command &command)
 {
-    SendBotList(m_fleet, command.slot, command.session);
+    SendBotList(replyTo(command));
 }
 
 void CommandDispatcher::hide(const Command &command)
@@ -194,12 +194,12 @@ void CommandDispatcher::unhide(const Command &command)
 
 void CommandDispatcher::help(const Command &command)
 {
-    SendHelp(m_fleet, command.slot, command.speaker, command.session);
+    SendHelp(replyTo(command), command.speaker);
 }
 
 void CommandDispatcher::status(const Command &command)
 {
-    SendStatus(m_fleet, command.slot, command.speaker, command.session);
+    SendStatus(replyTo(command), command.speaker);
 }
 
 void CommandDispatcher::recognise(const Command &command)
@@ -211,5 +211,5 @@ void CommandDispatcher::recognise(const Command &command)
 
 void CommandDispatcher::peerWho(const Command &command)
 {
-    SendWhoList(m_fleet, command.session, command.slot, true, command.line.first);
+    SendWhoList(replyTo(command), true, command.line.first);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "avatars/slotreply.h"
 #include "fleet/fleetnumbers.h"
 
 #include <QString>
@@ -57,7 +58,9 @@ private:
     void recognise(const Command &command);
     void peerWho(const Command &command);
 
-    void reply(const Command &command, const QString &text);
+    // The way back to the speaker, through the hearing slot.
+    SlotReply replyTo(const Command &command) const;
+    void reply(const Command &command, const QString &text) const { replyTo(command).whisper(text); }
 
     Fleet &m_fleet;
     Following &m_following;

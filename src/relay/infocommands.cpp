@@ -2,7 +2,7 @@
 
 #include "slotowner.h"
 
-#include "fleet/fleet.h"
+#include "fleet/fleetstate.h"
 #include "world/chattext.h"
 
 namespace {
@@ -44,44 +44,46 @@ const QString HelpLines[] = {
 constexpr int PublicHelpLines = 7;
 } // namespace
 
-void WhisperStepped(WorldControl &control, SessionId session, const QString &text)
+void WhisperStepped(const SlotReply &reply, const QString &text)
 {
     QString remainder = text;
-    control.Whisper(session.value(), remainder);
+    reply.whisper(remainder);
     while (remainder.size() > WhisperStep) {
         remainder = remainder.right(remainder.size() - WhisperStep);
-        control.Whisper(session.value(), remainder);
+        reply.whisper(remainder);
     }
 }
 
-void SendHelp(Fleet &fleet, SlotNumber slot, const QString &speaker, SessionId session)
+void SendHelp(const SlotReply &reply, const QString &speaker)
 {
-    const int lines = IsSlotOwner(fleet.state(), speaker, slot) ? int(std::size(HelpLines)) : PublicHelpLines;
+    const int lines =
+        IsSlotOwner(reply.state(), speaker, reply.slot()) ? int(std::size(HelpLines)) : PublicHelpLines;
     for (int i = 0; i < lines; ++i)
-        fleet.SDK(slot).Whisper(session.value(), HelpLines[i]);
+        reply.whisper(HelpLines[i]);
 }
 
-void SendStatus(Fleet &fleet, SlotNumber slot, const QString &speaker, SessionId session)
+void SendStatus(const SlotReply &reply, const QString &speaker)
 {
-    const FleetState &state = fleet.state();
-    const SlotState &slotState = state.slot(slot);
-    const QString text = speaker + QStringLiteral(", currently running ") +
-                         QString::number(fleet.CountOnlineBots() + CountHiddenSlots(state)) +
-                         QStringLiteral(" bots, with ") + QString::number(CountRosterAvatars(state, slot)) +
-                         QStringLiteral(" people on the network, currently following ") +
-                         (slotState.FollowActive ? slotState.FollowTarget : QStringLiteral("no one")) +
-                         QStringLiteral(", bot is currently ") +
-                         (slotState.SlotHidden ? QStringLiteral("hidden") : QStringLiteral("not hidden")) +
-                         QStringLiteral(" from the network, my owner is ") +
-                         state.Details.cell(slot.value(), DetailColumn::CitizenNumber) + QStringLiteral(".");
-    WhisperStepped(fleet.SDK(slot), session, text);
+    const FleetState &state = reply.state();
+    const SlotState &slotState = reply.slotState();
+    const QString text =
+        speaker + QStringLiteral(", currently running ") +
+        QString::number(state.countOnlineBots() + CountHiddenSlots(state)) + QStringLiteral(" bots, with ") +
+        QString::number(CountRosterAvatars(state, reply.slot())) +
+        QStringLiteral(" people on the network, currently following ") +
+        (slotState.FollowActive ? slotState.FollowTarget : QStringLiteral("no one")) +
+        QStringLiteral(", bot is currently ") +
+        (slotState.SlotHidden ? QStringLiteral("hidden") : QStringLiteral("not hidden")) +
+        QStringLiteral(" from the network, my owner is ") +
+        state.Details.cell(reply.slot().value(), DetailColumn::CitizenNumber) + QStringLiteral(".");
+    WhisperStepped(reply, text);
 }
 
-void SendBotList(Fleet &fleet, SlotNumber slot, SessionId session)
+void SendBotList(const SlotReply &reply)
 {
-    const QString text = QStringLiteral("Running ") + QString::number(fleet.CountOnlineBots()) +
-                         QStringLiteral(" bots; ") + BuildBotList(fleet.state());
-    WhisperStepped(fleet.SDK(slot), session, text);
+    const QString text = QStringLiteral("Running ") + QString::number(reply.state().countOnlineBots()) +
+                         QStringLiteral(" bots; ") + BuildBotList(reply.state());
+    WhisperStepped(reply, text);
 }
 
 int CountHiddenSlots(const FleetState &state)

@@ -28,28 +28,37 @@ private slots:
         QTest::addColumn<QString>("sender");
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("senderMuted");
+        QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("whispers");
+        const QString hello = u"hello"_s;
         QTest::newRow("first slot that sees the target")
-            << u"Ann"_s << u"Tom"_s << false << QStringList{whisperLine(4, 40, u"Ann:       hello"_s)};
-        QTest::newRow("target near the same bot")
-            << u"Ann"_s << u"Sue"_s << false << QStringList{whisperLine(2, 21, u"Ann:       hello"_s)};
+            << u"Ann"_s << u"Tom"_s << false << hello
+            << QStringList{whisperLine(4, 40, u"Ann:       hello"_s)};
+        QTest::newRow("target near the same bot") << u"Ann"_s << u"Sue"_s << false << hello
+                                                  << QStringList{whisperLine(2, 21, u"Ann:       hello"_s)};
         QTest::newRow("letter case differs")
-            << u"Ann"_s << u"tom"_s << false
+            << u"Ann"_s << u"tom"_s << false << hello
             << QStringList{whisperLine(2, 20, u"Failure. Unable to locate tom"_s)};
         QTest::newRow("muted sender, absent target")
-            << u"Ann"_s << u"Nobody"_s << true
+            << u"Ann"_s << u"Nobody"_s << true << hello
             << QStringList{whisperLine(
                    2, 20, u"Sorry, but you have been muted from the network and cannot send whispers."_s)};
         QTest::newRow("muted sender, present target")
-            << u"Ann"_s << u"Tom"_s << true
+            << u"Ann"_s << u"Tom"_s << true << hello
             << QStringList{whisperLine(
                    2, 20, u"Sorry, but you have been muted from the network and cannot send whispers."_s)};
+        const QString message = numberedText(250);
+        QTest::newRow("continuation to the same avatar")
+            << u"Ann"_s << u"Tom"_s << false << message
+            << QStringList{whisperLine(4, 40, u"Ann:       "_s + message),
+                           whisperLine(4, 40, u"Ann:       "_s + message.right(6))};
     }
     void relay()
     {
         QFETCH(QString, sender);
         QFETCH(QString, target);
         QFETCH(bool, senderMuted);
+        QFETCH(QString, message);
         QFETCH(QStringList, whispers);
         FleetFixture fixture;
         fixture.state().slot(2).Roster.insert(u"Ann"_s, 1, 20);
@@ -58,7 +67,7 @@ private slots:
         fixture.state().slot(9).Roster.insert(u"Tom"_s, 1, 90);
         if (senderMuted)
             fixture.state().Mutes.add(sender);
-        RelayWhisper(*fixture.fleet, SessionId(20), SlotNumber(2), sender, target, u"hello"_s);
+        RelayWhisper(*fixture.fleet, SessionId(20), SlotNumber(2), sender, target, message);
         QCOMPARE(fixture.world.spoken(), whispers);
     }
 
@@ -85,55 +94,53 @@ private slots:
         QFETCH(int, senderLength);
         QFETCH(int, messageLength);
         QFETCH(QList<int>, tails);
-        FleetFixture fixture;
-        fixture.state().slot(6).Roster.insert(u"Tom"_s, 1, 60);
         const QString sender(senderLength, u'S');
         const QString message = numberedText(messageLength);
-        RelayWhisper(*fixture.fleet, SessionId(20), SlotNumber(1), sender, u"Tom"_s, message);
         QStringList expected;
         for (int tail : tails)
-            expected << whisperLine(6, 60, sender + u":       "_s + message.right(tail));
-        QCOMPARE(fixture.world.spoken(), expected);
+            expected << sender + u":       "_s + message.right(tail);
+        QCOMPARE(RelayedWhisperTexts(sender, message), expected);
     }
 
+    // The who replies are composed over a bare fleet state and whispered
+    // through the hearing slot's control alone.
     void whoReports()
     {
-        FleetFixture fixture;
-        setOnline(fixture, 1, u"Relay1"_s, u"Plaza"_s);
-        setOnline(fixture, 3, u"Hidden"_s, u"Cellar"_s);
-        setOnline(fixture, 5, u"Quiet"_s, u"Nowhere"_s);
-        setOnline(fixture, 7, u"Relay7"_s, QString());
-        fixture.state().Details.setCell(8, DetailColumn::BotName, u"Offline"_s);
-        fixture.state().Details.setCell(8, DetailColumn::Status, StatusOffline);
-        AvatarRoster &roster = fixture.state().slot(1).Roster;
+        ReplyFixture f(5);
+        FleetState &state = *f.state;
+        setOnline(state, 1, u"Relay1"_s, u"Plaza"_s);
+        setOnline(state, 3, u"Hidden"_s, u"Cellar"_s);
+        setOnline(state, 5, u"Quiet"_s, u"Nowhere"_s);
+        setOnline(state, 7, u"Relay7"_s, QString());
+        state.Details.setCell(8, DetailColumn::BotName, u"Offline"_s);
+        state.Details.setCell(8, DetailColumn::Status, StatusOffline);
+        AvatarRoster &roster = state.slot(1).Roster;
         roster.insert(u"Ann"_s, 1, 1);
         roster.insert(u"Gone"_s, 1, 2);
         roster.insert(u"Bob"_s, 1, 3);
         roster.remove(u"Gone"_s);
         roster.insert(u"Cy"_s, 1, 4); // takes the freed row 2
-        fixture.state().slot(3).Roster.insert(u"Dee"_s, 1, 5);
-        fixture.state().slot(3).SlotHidden = true;
-        fixture.state().slot(7).Roster.insert(u"Ann"_s, 1, 6);
-        fixture.state().slot(8).Roster.insert(u"Eve"_s, 1, 7);
+        state.slot(3).Roster.insert(u"Dee"_s, 1, 5);
+        state.slot(3).SlotHidden = true;
+        state.slot(7).Roster.insert(u"Ann"_s, 1, 6);
+        state.slot(8).Roster.insert(u"Eve"_s, 1, 7);
 
-        SendWhoList(*fixture.fleet, SessionId(30), SlotNumber(5), false, QString());
-        QCOMPARE(fixture.world.spoken(),
-                 (QStringList{whisperLine(5, 30, u"At Relay1(Plaza), I see: Ann, Cy, Bob, "_s),
-                              whisperLine(5, 30, u"At Relay7(), I see: Ann, "_s)}));
+        SendWhoList(f.reply(30), false, QString());
+        QCOMPARE(f.whispers(), toSession(30, {u"At Relay1(Plaza), I see: Ann, Cy, Bob, "_s,
+                                              u"At Relay7(), I see: Ann, "_s}));
 
-        fixture.world.journal.clear();
-        SendWhoList(*fixture.fleet, SessionId(30), SlotNumber(5), true, u"Zed"_s);
-        QCOMPARE(fixture.world.spoken(),
-                 (QStringList{whisperLine(5, 30, u"#whisper_Zed_At Relay1(Plaza), I see: Ann, Cy, Bob, "_s),
-                              whisperLine(5, 30, u"#whisper_Zed_At Relay7(), I see: Ann, "_s)}));
+        f.control.clearCalls();
+        SendWhoList(f.reply(30), true, u"Zed"_s);
+        QCOMPARE(f.whispers(), toSession(30, {u"#whisper_Zed_At Relay1(Plaza), I see: Ann, Cy, Bob, "_s,
+                                              u"#whisper_Zed_At Relay7(), I see: Ann, "_s}));
     }
 
     void whoNobodySeen()
     {
-        FleetFixture fixture;
-        setOnline(fixture, 1, u"Relay1"_s, u"Plaza"_s);
-        SendWhoList(*fixture.fleet, SessionId(30), SlotNumber(1), false, QString());
-        QCOMPARE(fixture.world.spoken(), QStringList());
+        ReplyFixture f;
+        setOnline(*f.state, 1, u"Relay1"_s, u"Plaza"_s);
+        SendWhoList(f.reply(30), false, QString());
+        QCOMPARE(f.whispers(), QStringList());
     }
 
     // "At R(P), I see: " + one name + ", ", made to the given length without
@@ -159,20 +166,20 @@ private slots:
         QFETCH(int, requestedLength);
         QFETCH(int, reportLength);
         QFETCH(QList<int>, tails);
-        FleetFixture fixture;
-        setOnline(fixture, 2, u"R"_s, u"P"_s);
+        ReplyFixture f(2);
+        setOnline(*f.state, 2, u"R"_s, u"P"_s);
         const QString name = numberedText(reportLength - 18);
-        fixture.state().slot(2).Roster.insert(name, 1, 1);
+        f.state->slot(2).Roster.insert(name, 1, 1);
         const QString requested(requestedLength, u'r');
         const QString prefix = peerReply ? u"#whisper_"_s + requested + u"_"_s : QString();
         const QString report = u"At R(P), I see: "_s + name + u", "_s;
         QCOMPARE(report.size(), reportLength);
 
-        SendWhoList(*fixture.fleet, SessionId(30), SlotNumber(2), peerReply, requested);
-        QStringList expected{whisperLine(2, 30, prefix + report)};
+        SendWhoList(f.reply(30), peerReply, requested);
+        QStringList expected{prefix + report};
         for (int tail : tails)
-            expected << whisperLine(2, 30, prefix + report.right(tail));
-        QCOMPARE(fixture.world.spoken(), expected);
+            expected << prefix + report.right(tail);
+        QCOMPARE(f.whispers(), toSession(30, expected));
     }
 };
 

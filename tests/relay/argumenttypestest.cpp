@@ -3,6 +3,7 @@
 // becomes neither of them, neither becomes the other or an integer again,
 // and a call with the two swapped does not compile.
 #include "avatars/following.h"
+#include "avatars/slotreply.h"
 #include "avatars/whisperandwho.h"
 #include "fleet/fleetnumbers.h"
 #include "relay/chatintake.h"
@@ -33,9 +34,11 @@ static_assert(SlotNumber(3).value() == 3 && SlotNumber(2) < SlotNumber(3) && Ses
 // The calls whose Parts give the two in different orders: the right order
 // compiles, the swapped one and bare integers do not.
 using Speaker = const QString &;
-static_assert(std::is_invocable_v<decltype(&SendHelp), Fleet &, SlotNumber, Speaker, SessionId>);
-static_assert(!std::is_invocable_v<decltype(&SendHelp), Fleet &, SessionId, Speaker, SlotNumber>);
-static_assert(!std::is_invocable_v<decltype(&SendHelp), Fleet &, int, Speaker, qint32>);
+static_assert(std::is_constructible_v<SlotReply, SlotNumber, const FleetState &, WorldControl &, SessionId>);
+static_assert(!std::is_constructible_v<SlotReply, SessionId, const FleetState &, WorldControl &, SlotNumber>);
+static_assert(!std::is_constructible_v<SlotReply, int, const FleetState &, WorldControl &, qint32>);
+static_assert(std::is_invocable_v<decltype(&SlotReply::through), Fleet &, SlotNumber, SessionId>);
+static_assert(!std::is_invocable_v<decltype(&SlotReply::through), Fleet &, SessionId, SlotNumber>);
 
 static_assert(std::is_invocable_v<decltype(&AddPeerBot), FleetState &, Speaker, SlotNumber, SessionId>);
 static_assert(!std::is_invocable_v<decltype(&AddPeerBot), FleetState &, Speaker, SessionId, SlotNumber>);

@@ -122,6 +122,14 @@ private slots:
             << u"Bob"_s << QStringList{u"#version"_s}
             << QStringList{whisperLine(
                    3, 12, u"I am an TeVo PhoneBot, version 2.5.1. Made by the TeVo PhoneBot project."_s)};
+        QTest::newRow("bots") << u"Bob"_s << QStringList{u"#bots"_s}
+                              << QStringList{
+                                     whisperLine(3, 12, u"Running 2 bots; Bot3(Place3), Bot5(Place5), "_s)};
+        QTest::newRow("status") << u"Ann"_s << QStringList{u"#status"_s}
+                                << QStringList{
+                                       ann(u"Ann, currently running 2 bots, with 2 people on the network, "
+                                           u"currently following no one, bot is currently not hidden "
+                                           u"from the network, my owner is 1003."_s)};
         QTest::newRow("ppw") << u"Bob"_s << QStringList{u"#ppw"_s}
                              << QStringList{whisperLine(3, 12, u"77"_s)};
         QTest::newRow("ppw not in view")

@@ -1,4 +1,4 @@
-#include "relayfixture.h"
+#include "replyfixture.h"
 #include "testregistry.h"
 
 #include "relay/infocommands.h"
@@ -17,14 +17,6 @@ QString numberedText(int length)
     for (int i = 0; text.size() < length; ++i)
         text += QString::number(i % 10);
     return text;
-}
-
-QStringList whisperTexts(const FleetFixture &fixture)
-{
-    QStringList texts;
-    for (const WorldCall &call : fixture.world.journal.callsOf(WorldOperation::Whisper))
-        texts << call.arguments.at(1).toString();
-    return texts;
 }
 
 const QStringList PublicHelp{
@@ -59,6 +51,8 @@ const QStringList OwnerHelp{
 };
 } // namespace
 
+// Each reply is composed over a bare fleet state and whispered through the
+// hearing slot's control alone: no fleet is built.
 class InfoCommandsTest final : public QObject
 {
     Q_OBJECT
@@ -76,23 +70,21 @@ private slots:
     {
         QFETCH(QString, speaker);
         QFETCH(QStringList, lines);
-        FleetFixture fixture;
-        fixture.fillSlot(2);
-        fixture.state().slot(2).Roster.insert(u"Ann"_s, 1002, 5);
-        fixture.state().slot(2).Roster.insert(u"Bob"_s, 1, 6);
-        fixture.state().slot(4).Roster.insert(u"Cat"_s, 1002, 7);
-        SendHelp(*fixture.fleet, SlotNumber(2), speaker, SessionId(42));
-        QCOMPARE(whisperTexts(fixture), lines);
-        for (const WorldCall &call : fixture.sdk(2).callsOf(WorldOperation::Whisper))
-            QCOMPARE(call.arguments.at(0).toInt(), 42);
-        QCOMPARE(fixture.world.journal.calls.size(), size_t(lines.size()));
+        ReplyFixture f(2);
+        f.state->Details.setCell(2, DetailColumn::CitizenNumber, u"1002"_s);
+        f.state->slot(2).Roster.insert(u"Ann"_s, 1002, 5);
+        f.state->slot(2).Roster.insert(u"Bob"_s, 1, 6);
+        f.state->slot(4).Roster.insert(u"Cat"_s, 1002, 7);
+        SendHelp(f.reply(42), speaker);
+        QCOMPARE(f.whispers(), toSession(42, lines));
+        QCOMPARE(f.control.calls().size(), size_t(lines.size()));
     }
 
     void helpDashesReachTheWire()
     {
-        FleetFixture fixture;
-        SendHelp(*fixture.fleet, SlotNumber(1), u"Bob"_s, SessionId(3));
-        const QStringList texts = whisperTexts(fixture);
+        ReplyFixture f;
+        SendHelp(f.reply(3), u"Bob"_s);
+        const QStringList texts = f.texts();
         QCOMPARE(texts.size(), 7);
         for (int i = 0; i < texts.size(); ++i) {
             const bool dash = i >= 1 && i <= 5;
@@ -135,48 +127,49 @@ private slots:
         QFETCH(QString, text);
         // Four online slots, one of them hidden: slot 8, or the hearing slot 1
         // itself. Either way three are visible and the running count is 4.
-        FleetFixture fixture;
+        ReplyFixture f(1);
+        FleetState &state = *f.state;
         for (int slot : {1, 2, 6, 8})
-            setOnline(fixture, slot, u"Relay%1"_s.arg(slot), u"Spot"_s);
-        fixture.state().slot(8).SlotHidden = true;
+            setOnline(state, slot, u"Relay%1"_s.arg(slot), u"Spot"_s);
+        state.slot(8).SlotHidden = true;
         if (hidden) {
-            fixture.state().slot(1).SlotHidden = true;
-            fixture.state().slot(8).SlotHidden = false;
+            state.slot(1).SlotHidden = true;
+            state.slot(8).SlotHidden = false;
         }
-        fixture.state().Details.setCell(1, DetailColumn::CitizenNumber, citizen);
+        state.Details.setCell(1, DetailColumn::CitizenNumber, citizen);
         for (int i = 0; i < 5; ++i)
-            fixture.state().slot(1).Roster.insert(u"Av%1"_s.arg(i), 1, 100 + i);
-        fixture.state().slot(2).Roster.insert(u"Elsewhere"_s, 1, 200);
+            state.slot(1).Roster.insert(u"Av%1"_s.arg(i), 1, 100 + i);
+        state.slot(2).Roster.insert(u"Elsewhere"_s, 1, 200);
         if (following) {
-            fixture.state().slot(1).FollowActive = true;
-            fixture.state().slot(1).FollowTarget = u"Bob"_s;
+            state.slot(1).FollowActive = true;
+            state.slot(1).FollowTarget = u"Bob"_s;
         }
-        SendStatus(*fixture.fleet, SlotNumber(1), u"Ann"_s, SessionId(9));
-        QCOMPARE(fixture.world.spoken(), QStringList{u"1:Whisper:9:"_s + text});
+        SendStatus(f.reply(9), u"Ann"_s);
+        QCOMPARE(f.whispers(), QStringList{u"9:"_s + text});
     }
 
     void statusNamesNoTargetAfterStop()
     {
-        FleetFixture fixture;
-        fixture.state().slot(1).FollowTarget = u"Bob"_s; // left over, no longer followed
-        SendStatus(*fixture.fleet, SlotNumber(1), u"Ann"_s, SessionId(9));
-        QVERIFY(whisperTexts(fixture).at(0).contains(u"currently following no one,"_s));
+        ReplyFixture f;
+        f.state->slot(1).FollowTarget = u"Bob"_s; // left over, no longer followed
+        SendStatus(f.reply(9), u"Ann"_s);
+        QVERIFY(f.texts().at(0).contains(u"currently following no one,"_s));
     }
 
     void statusOfExactly255IsOneWhisper()
     {
-        FleetFixture fixture;
-        fixture.state().Details.setCell(1, DetailColumn::CitizenNumber, u"7"_s);
-        SendStatus(*fixture.fleet, SlotNumber(1), QString(), SessionId(1));
-        const qsizetype base = whisperTexts(fixture).at(0).size();
-        fixture.world.journal.clear();
+        ReplyFixture f;
+        f.state->Details.setCell(1, DetailColumn::CitizenNumber, u"7"_s);
+        SendStatus(f.reply(1), QString());
+        const qsizetype base = f.texts().at(0).size();
+        f.control.clearCalls();
         const QString speaker(255 - base, u'x');
-        SendStatus(*fixture.fleet, SlotNumber(1), speaker, SessionId(1));
-        QCOMPARE(whisperTexts(fixture).size(), 1);
-        QCOMPARE(whisperTexts(fixture).at(0).size(), 255);
-        fixture.world.journal.clear();
-        SendStatus(*fixture.fleet, SlotNumber(1), speaker + u'x', SessionId(1));
-        const QStringList texts = whisperTexts(fixture);
+        SendStatus(f.reply(1), speaker);
+        QCOMPARE(f.texts().size(), 1);
+        QCOMPARE(f.texts().at(0).size(), 255);
+        f.control.clearCalls();
+        SendStatus(f.reply(1), speaker + u'x');
+        const QStringList texts = f.texts();
         QCOMPARE(texts.size(), 2);
         QCOMPARE(texts.at(0).size(), 256);
         QCOMPARE(texts.at(1), u"."_s);
@@ -194,32 +187,33 @@ private slots:
     {
         QFETCH(bool, withBots);
         QFETCH(QString, text);
-        FleetFixture fixture;
+        ReplyFixture f(3);
+        FleetState &state = *f.state;
         if (withBots) {
-            setOnline(fixture, 4, u"Relay1"_s, u"Plaza"_s);
-            setOnline(fixture, 7, u"Hidden"_s, u"Cellar"_s);
-            setOnline(fixture, 9, u"Relay2"_s, u"Gate"_s);
-            fixture.state().slot(7).SlotHidden = true;
-            fixture.state().Details.setCell(12, DetailColumn::Status, u"online"_s);
-            fixture.state().Details.setCell(12, DetailColumn::BotName, u"Lower"_s);
+            setOnline(state, 4, u"Relay1"_s, u"Plaza"_s);
+            setOnline(state, 7, u"Hidden"_s, u"Cellar"_s);
+            setOnline(state, 9, u"Relay2"_s, u"Gate"_s);
+            state.slot(7).SlotHidden = true;
+            state.Details.setCell(12, DetailColumn::Status, u"online"_s);
+            state.Details.setCell(12, DetailColumn::BotName, u"Lower"_s);
         }
-        SendBotList(*fixture.fleet, SlotNumber(3), SessionId(8));
-        QCOMPARE(fixture.world.spoken(), QStringList{u"3:Whisper:8:"_s + text});
+        SendBotList(f.reply(8));
+        QCOMPARE(f.whispers(), QStringList{u"8:"_s + text});
     }
 
     void botListEmptyPlace()
     {
-        FleetFixture fixture;
-        setOnline(fixture, 1, u"Relay1"_s, QString());
-        QCOMPARE(BuildBotList(fixture.state()), u"Relay1(), "_s);
+        const auto state = std::make_unique<FleetState>();
+        setOnline(*state, 1, u"Relay1"_s, QString());
+        QCOMPARE(BuildBotList(*state), u"Relay1(), "_s);
     }
 
     void botListOf300IsTwoWhispers()
     {
-        FleetFixture fixture;
-        setOnline(fixture, 1, QString(140, u'N'), QString(140, u'L'));
-        SendBotList(*fixture.fleet, SlotNumber(1), SessionId(8));
-        const QStringList texts = whisperTexts(fixture);
+        ReplyFixture f;
+        setOnline(*f.state, 1, QString(140, u'N'), QString(140, u'L'));
+        SendBotList(f.reply(8));
+        const QStringList texts = f.texts();
         QCOMPARE(texts.size(), 2);
         QCOMPARE(texts.at(0).size(), 300);
         QCOMPARE(texts.at(1), texts.at(0).right(45));
@@ -241,26 +235,26 @@ private slots:
     {
         QFETCH(int, length);
         QFETCH(QList<int>, tails);
-        FleetFixture fixture;
+        ReplyFixture f(6);
         const QString text = numberedText(length);
-        WhisperStepped(fixture.sdk(6), SessionId(17), text);
+        WhisperStepped(f.reply(17), text);
         QStringList expected;
         for (int tail : tails)
-            expected << u"6:Whisper:17:"_s + text.right(tail);
-        QCOMPARE(fixture.world.spoken(), expected);
+            expected << text.right(tail);
+        QCOMPARE(f.whispers(), toSession(17, expected));
     }
 
     void counts()
     {
-        FleetFixture fixture;
-        fixture.state().slot(3).SlotHidden = true; // offline and hidden still counts
-        fixture.state().slot(50).SlotHidden = true;
-        QCOMPARE(CountHiddenSlots(fixture.state()), 2);
-        fixture.state().slot(3).Roster.insert(u"A"_s, 1, 1);
-        fixture.state().slot(3).Roster.insert(u"B"_s, 1, 2);
-        fixture.state().slot(3).Roster.remove(u"A"_s);
-        fixture.state().slot(4).Roster.insert(u"C"_s, 1, 3);
-        QCOMPARE(CountRosterAvatars(fixture.state(), SlotNumber(3)), 1);
+        const auto state = std::make_unique<FleetState>();
+        state->slot(3).SlotHidden = true; // offline and hidden still counts
+        state->slot(50).SlotHidden = true;
+        QCOMPARE(CountHiddenSlots(*state), 2);
+        state->slot(3).Roster.insert(u"A"_s, 1, 1);
+        state->slot(3).Roster.insert(u"B"_s, 1, 2);
+        state->slot(3).Roster.remove(u"A"_s);
+        state->slot(4).Roster.insert(u"C"_s, 1, 3);
+        QCOMPARE(CountRosterAvatars(*state, SlotNumber(3)), 1);
     }
 };
 

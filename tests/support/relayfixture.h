@@ -3,6 +3,7 @@
 #include "avatars/following.h"
 #include "fleetfixture.h"
 #include "relay/commanddispatcher.h"
+#include "replyfixture.h"
 #include "world/worldattributes.h"
 
 // A fleet over scripted controls in the words of the relay tests: bots with
@@ -50,7 +51,5 @@ inline QString whisperLine(int slot, qint32 session, const QString &text)
 // Marks a slot online with a bot name and a location description.
 inline void setOnline(FleetFixture &fixture, int slot, const QString &name, const QString &place)
 {
-    fixture.state().Details.setCell(slot, DetailColumn::Status, StatusOnline);
-    fixture.state().Details.setCell(slot, DetailColumn::BotName, name);
-    fixture.state().Details.setCell(slot, DetailColumn::LocationDescription, place);
+    setOnline(fixture.state(), slot, name, place);
 }

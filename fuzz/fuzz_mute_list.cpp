@@ -1,40 +1,24 @@
-// Feeds arbitrary bytes as a MuteList.txt through the real reader (a file
-// on disk, read as the program reads it), then changes the list as the
-// commands do. The list always has 100 entries, and what it saves reads
-// back as the same entries wherever the file can hold them.
-#include "storage/ansitext.h"
+// Feeds arbitrary bytes as a MuteList.txt's contents through the reader's
+// own path (what the file reader does once it has the bytes; no file, since
+// a write and delete per input costs milliseconds on a disk that discards),
+// then changes the list as the commands do. The list always has 100
+// entries, and what it saves reads back as the same entries wherever the
+// file can hold them.
 #include "storage/mutelistfile.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-
-namespace {
-std::unique_ptr<QTemporaryDir> g_folder;
-QString g_path;
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    g_folder = std::make_unique<QTemporaryDir>();
-    g_path = g_folder->filePath(QStringLiteral("MuteList.txt"));
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    {
-        QFile file(g_path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
-            std::abort();
-    }
+    const QByteArray contents =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     MuteList list;
-    if (MuteListFile::LoadMuteList(list, g_path) != TextFile::Read::Outcome::Read)
+    QString reason;
+    const auto outcome = MuteListFile::parseMuteList(list, contents, &reason);
+    // Only a file past the size cap is refused, and then with a reason.
+    if ((outcome == TextFile::Read::Outcome::Read) != (size <= TextFile::MaxBytes) ||
+        (outcome != TextFile::Read::Outcome::Read && reason.isEmpty()))
         __builtin_trap();
 
     // The first entry's name muted again and unmuted, as #mute_ and
@@ -51,14 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (after != before)
         __builtin_trap();
 
-    QByteArray saved;
+    // Saved as SaveMuteList writes it and read back.
+    QStringList lines;
+    lines.reserve(MuteList::Capacity);
     for (int k = 1; k <= MuteList::Capacity; ++k)
-        saved += AnsiText::encode(list.entry(k)) + "\r\n";
-    const QStringList back = AnsiText::splitLines(saved);
-    if (back.size() != MuteList::Capacity)
+        lines << list.entry(k);
+    const TextFile::Read back = TextFile::parseLines(TextFile::formatLines(lines));
+    if (!back.ok() || back.lines.size() != MuteList::Capacity)
         __builtin_trap();
     for (int k = 1; k <= MuteList::Capacity; ++k)
-        if (AnsiText::canHoldLine(list.entry(k)) && back.at(k - 1) != list.entry(k))
+        if (MuteListFile::canHold(list.entry(k)) && back.lines.at(k - 1) != list.entry(k))
             __builtin_trap();
     return 0;
 }

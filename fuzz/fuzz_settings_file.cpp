@@ -1,12 +1,14 @@
-// Feeds arbitrary bytes as a Settings.ini to the reader: the lines in the
+// Feeds arbitrary bytes as a Settings.ini's contents to the reader's own
+// path (what the file reader does once it has the bytes): the lines in the
 // files' character set, the fleet's layout, and the sealed password form
 // under a fixed key (the seed corpus holds lines sealed with it). Whatever
 // the bytes, every value comes back, and a value the file can hold is read
-// back from its own bytes unchanged.
+// back from the saved file's bytes unchanged.
 #include "fleet/settingslayout.h"
 #include "storage/ansitext.h"
 #include "storage/sealedtext.h"
 #include "storage/secretkey.h"
+#include "storage/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,11 +51,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray contents(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QStringList lines = AnsiText::splitLines(contents);
+    const TextFile::Read read =
+        TextFile::parseLines(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+    if (read.ok() != (size <= TextFile::MaxBytes))
+        __builtin_trap();
     BotDetails details;
     QString welcome;
-    SettingsLayout::fromLines(lines, details, welcome, [](int slot, const QString &text) {
+    SettingsLayout::fromLines(read.lines, details, welcome, [](int slot, const QString &text) {
         if (!SealedText::isSealed(text))
             return text;
         const auto password = SealedText::open(*g_key, text, sealContext(slot));
@@ -69,16 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return password.value_or(QString());
     });
 
+    // Saved as the program writes the file, and read back line for line.
     const QStringList saved =
         SettingsLayout::toLines(details, welcome, [](int, const QString &text) { return text; });
     if (saved.size() != SettingsLayout::LineCount)
         __builtin_trap();
-    for (const QString &value : saved) {
-        if (!AnsiText::canHoldLine(value))
-            continue;
-        const QStringList back = AnsiText::splitLines(AnsiText::encode(value) + "\r\n");
-        if (back != QStringList{value})
+    const TextFile::Read back = TextFile::parseLines(TextFile::formatLines(saved));
+    if (!back.ok() || back.lines.size() != saved.size())
+        __builtin_trap();
+    for (qsizetype i = 0; i < saved.size(); ++i)
+        if (back.lines.at(i) != saved.at(i) && AnsiText::canHoldLine(saved.at(i)))
             __builtin_trap();
-    }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "world/lineframer.h"
 #include "world/loginproof.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QJsonDocument>
 
@@ -126,8 +127,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     universe.detach(*other.connection);
     fuzzed.connection.reset();
     other.connection.reset();
-    // The single-shot timers of a late login reply and of a closing
-    // connection go with their connection, by deferred deletion.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A single-shot timer stays, a child of the event dispatcher, until it
+    // fires, though its receiver is gone (Qt 6.4); no event loop fires the
+    // close and login-delay timers here, so each input's would pile up: a
+    // slow climb of memory, and more allocations than frees, which made
+    // libFuzzer run a full leak scan after every such input. Their
+    // connections went with the input, so they go too.
+    const QObjectList children = QAbstractEventDispatcher::instance()->children();
+    for (QObject *timer : children)
+        if (qstrcmp(timer->metaObject()->className(), "QSingleShotTimer") == 0)
+            delete timer;
     return 0;
 }

@@ -22,7 +22,7 @@ bool namesNoSet(const QByteArray &name)
 // undefined keep their Latin-1 control characters, as Windows reads them.
 // A table, because Qt knows this set only through ICU, which is slow to open
 // for each line and not always there.
-QString fromWindows1252(const QByteArray &bytes)
+QString fromWindows1252(QByteArrayView bytes)
 {
     static constexpr char16_t High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
@@ -36,10 +36,25 @@ QString fromWindows1252(const QByteArray &bytes)
     return text;
 }
 
-QString decodeStrict(const QByteArray &bytes, const QByteArray &charset, bool *valid)
+// The set in force, looked up once for all the lines of a file.
+struct Charset
 {
-    if (!isUtf8(charset)) {
-        QStringDecoder decoder(charset.constData());
+    QByteArray name;
+    bool utf8 = true;
+};
+
+Charset currentCharset()
+{
+    Charset charset;
+    charset.name = AnsiText::charsetName();
+    charset.utf8 = isUtf8(charset.name);
+    return charset;
+}
+
+QString decodeStrict(QByteArrayView bytes, const Charset &charset, bool *valid)
+{
+    if (!charset.utf8) {
+        QStringDecoder decoder(charset.name.constData());
         if (decoder.isValid()) {
             QString text = decoder.decode(bytes);
             *valid = !decoder.hasError();
@@ -48,40 +63,27 @@ QString decodeStrict(const QByteArray &bytes, const QByteArray &charset, bool *v
     }
     // Qt 6.4's decoder keeps a sequence cut off at the end for more input
     // instead of reporting it, so check the bytes themselves.
-    *valid = QByteArrayView(bytes).isValidUtf8();
+    *valid = bytes.isValidUtf8();
     return QString::fromUtf8(bytes);
 }
-} // namespace
 
-QByteArray AnsiText::charsetName()
+QString decodeIn(QByteArrayView bytes, const Charset &charset)
 {
-    // Qt's "System" converter is always UTF-8 on Unix, so ask the C library
-    // which set the locale names.
-    const char *codeset = nl_langinfo(CODESET);
-    const QByteArray name = codeset ? QByteArray(codeset) : QByteArray();
-    // Asking whether Qt knows the set opens a converter; remember the answer.
-    thread_local QByteArray lastName;
-    thread_local QByteArray lastCharset;
-    if (name != lastName || lastCharset.isEmpty()) {
-        lastName = name;
-        lastCharset = namesNoSet(name) || isUtf8(name) || !QStringEncoder(name.constData()).isValid()
-                          ? QByteArrayLiteral("UTF-8")
-                          : name;
-    }
-    return lastCharset;
+    bool valid = false;
+    const QString text = decodeStrict(bytes, charset, &valid);
+    return valid ? text : fromWindows1252(bytes);
 }
 
-QByteArray AnsiText::encode(const QString &text)
+QByteArray encodeIn(const QString &text, const Charset &charset)
 {
-    const QByteArray charset = charsetName();
-    if (isUtf8(charset)) {
+    if (charset.utf8) {
         // Only a lone surrogate cannot be held; Qt writes it as "?".
         return text.toUtf8();
     }
     // One character at a time, so that one the set lacks becomes "?"
     // instead of the converter's own substitute byte.
-    QStringEncoder encoder(charset.constData());
-    QStringDecoder decoder(charset.constData());
+    QStringEncoder encoder(charset.name.constData());
+    QStringDecoder decoder(charset.name.constData());
     QByteArray out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
@@ -91,8 +93,8 @@ QByteArray AnsiText::encode(const QString &text)
         if (encoder.hasError() || QString(decoder.decode(bytes)) != piece) {
             // resetState() keeps the error flag in Qt 6.4, which would turn
             // every later character into "?" as well; start afresh instead.
-            encoder = QStringEncoder(charset.constData());
-            decoder = QStringDecoder(charset.constData());
+            encoder = QStringEncoder(charset.name.constData());
+            decoder = QStringDecoder(charset.name.constData());
             bytes = "?";
         }
         out += bytes;
@@ -100,11 +102,38 @@ QByteArray AnsiText::encode(const QString &text)
     }
     return out;
 }
+} // namespace
+
+QByteArray AnsiText::charsetName()
+{
+    // Qt's "System" converter is always UTF-8 on Unix, so ask the C library
+    // which set the locale names.
+    const char *codeset = nl_langinfo(CODESET);
+    const QByteArrayView name = codeset ? QByteArrayView(codeset) : QByteArrayView();
+    // Asking whether Qt knows the set opens a converter; remember the answer.
+    // Each line read or written asks, so the usual case copies nothing.
+    thread_local QByteArray lastName;
+    thread_local QByteArray lastCharset;
+    if (name != lastName || lastCharset.isEmpty()) {
+        lastName = name.toByteArray();
+        lastCharset =
+            namesNoSet(lastName) || isUtf8(lastName) || !QStringEncoder(lastName.constData()).isValid()
+                ? QByteArrayLiteral("UTF-8")
+                : lastName;
+    }
+    return lastCharset;
+}
+
+QByteArray AnsiText::encode(const QString &text)
+{
+    return encodeIn(text, currentCharset());
+}
 
 bool AnsiText::canHold(const QString &text)
 {
+    const Charset charset = currentCharset();
     bool valid = false;
-    return decodeStrict(encode(text), charsetName(), &valid) == text && valid;
+    return decodeStrict(encodeIn(text, charset), charset, &valid) == text && valid;
 }
 
 bool AnsiText::canHoldLine(const QString &text)
@@ -112,25 +141,25 @@ bool AnsiText::canHoldLine(const QString &text)
     return !text.contains(u'\r') && !text.contains(u'\n') && canHold(text);
 }
 
-QString AnsiText::decode(const QByteArray &bytes)
+QString AnsiText::decode(QByteArrayView bytes)
 {
-    bool valid = false;
-    const QString text = decodeStrict(bytes, charsetName(), &valid);
-    return valid ? text : fromWindows1252(bytes);
+    return decodeIn(bytes, currentCharset());
 }
 
 QStringList AnsiText::splitLines(const QByteArray &contents)
 {
+    const Charset charset = currentCharset();
     QStringList lines;
+    lines.reserve(contents.count('\n') + 1);
     qsizetype start = 0;
     while (start < contents.size()) {
         qsizetype end = contents.indexOf('\n', start);
         if (end < 0)
             end = contents.size();
-        QByteArray line = contents.mid(start, end - start);
+        QByteArrayView line(contents.constData() + start, end - start);
         if (line.endsWith('\r'))
             line.chop(1);
-        lines << decode(line);
+        lines << decodeIn(line, charset);
         start = end + 1;
     }
     return lines;

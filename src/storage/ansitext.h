@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +23,7 @@ bool canHoldLine(const QString &text);
 
 // Bytes that are not valid in the set are read as windows-1252, the form
 // such files have when they come from Windows.
-QString decode(const QByteArray &bytes);
+QString decode(QByteArrayView bytes);
 
 // Splits file contents into lines, each without its CR LF (or lone LF),
 // each decoded on its own so one foreign line leaves the others alone.

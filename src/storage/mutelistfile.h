@@ -16,4 +16,6 @@ TextFile::Write SaveMuteList(const MuteList &list, const QString &path);
 // Reads entries 1 to 100; lines beyond the 100th are ignored, and a
 // missing, short or unreadable file gives free entries for what it lacks.
 TextFile::Read::Outcome LoadMuteList(MuteList &list, const QString &path, QString *reason = nullptr);
+// The same from the file's contents, read elsewhere.
+TextFile::Read::Outcome parseMuteList(MuteList &list, const QByteArray &contents, QString *reason = nullptr);
 } // namespace MuteListFile

@@ -21,6 +21,10 @@ TextFile::Read unreadable(const QString &reason)
     return read;
 }
 
+TextFile::Read tooLarge()
+{
+    return unreadable(QStringLiteral("it is larger than %1 bytes").arg(TextFile::MaxBytes));
+}
 } // namespace
 
 TextFile::Read TextFile::readLines(const QString &path)
@@ -43,7 +47,7 @@ TextFile::Read TextFile::readLines(const QString &path)
     if (!S_ISREG(info.st_mode))
         return unreadable(QStringLiteral("it is not a regular file"));
     if (info.st_size > MaxBytes)
-        return unreadable(QStringLiteral("it is larger than %1 bytes").arg(MaxBytes));
+        return tooLarge();
 
     QByteArray contents;
     char buffer[64 * 1024];
@@ -58,16 +62,23 @@ TextFile::Read TextFile::readLines(const QString &path)
             break;
         // The file may grow while it is read.
         if (contents.size() + got > MaxBytes)
-            return unreadable(QStringLiteral("it is larger than %1 bytes").arg(MaxBytes));
+            return tooLarge();
         contents.append(buffer, got);
     }
+    return parseLines(contents);
+}
+
+TextFile::Read TextFile::parseLines(const QByteArray &contents)
+{
+    if (contents.size() > MaxBytes)
+        return tooLarge();
     Read read;
     read.outcome = Read::Outcome::Read;
     read.lines = AnsiText::splitLines(contents);
     return read;
 }
 
-TextFile::Write TextFile::writeLines(const QString &path, const QStringList &lines)
+QByteArray TextFile::formatLines(const QStringList &lines)
 {
     QByteArray contents;
     for (QString line : lines) {
@@ -75,6 +86,12 @@ TextFile::Write TextFile::writeLines(const QString &path, const QStringList &lin
         contents += AnsiText::encode(line);
         contents += "\r\n";
     }
+    return contents;
+}
+
+TextFile::Write TextFile::writeLines(const QString &path, const QStringList &lines)
+{
+    const QByteArray contents = formatLines(lines);
     // Unbuffered, so a write that the disk cuts short (full, or over the
     // size limit) shows as short here: through Qt's buffer such a write was
     // committed as a shortened file (Qt 6.4).

@@ -26,6 +26,10 @@ struct Read
 // Reads a regular file of at most MaxBytes without ever waiting: a folder,
 // a FIFO, a device or a link to one is unreadable, never opened for reading.
 Read readLines(const QString &path);
+// What readLines makes of a file's contents once it has them: the same
+// lines, or unreadable past MaxBytes. Needs no file, so bytes from anywhere
+// take the very path a file's bytes take.
+Read parseLines(const QByteArray &contents);
 
 struct Write
 {
@@ -38,4 +42,6 @@ struct Write
 // so a failed write leaves the previous file as it was. A CR or LF inside a
 // line is written as a space so it cannot split one entry into two.
 Write writeLines(const QString &path, const QStringList &lines);
+// The bytes writeLines puts into the file.
+QByteArray formatLines(const QStringList &lines);
 } // namespace TextFile

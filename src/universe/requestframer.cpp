@@ -1,5 +1,7 @@
 #include "requestframer.h"
 
+#include <cstring>
+
 RequestFramer::Next RequestFramer::next(QByteArray &line)
 {
     for (;;) {
@@ -9,7 +11,10 @@ RequestFramer::Next RequestFramer::next(QByteArray &line)
             return Next::TooLong;
         if (m_inbox.isEmpty())
             return Next::NeedMore;
-        const qsizetype finished = m_inbox.lastIndexOf('\n') + 1;
+        // memrchr: Qt 6.4's lastIndexOf walks back a byte at a time.
+        const auto *lastNewline =
+            static_cast<const char *>(::memrchr(m_inbox.constData(), '\n', m_inbox.size()));
+        const qsizetype finished = lastNewline ? lastNewline + 1 - m_inbox.constData() : 0;
         QByteArray part;
         if (finished == 0 || finished == m_inbox.size()) {
             part.swap(m_inbox);

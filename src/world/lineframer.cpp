@@ -1,5 +1,7 @@
 #include "lineframer.h"
 
+#include <cstring>
+
 namespace {
 // Taken lines are dropped from the buffer's front only once they fill half
 // of it, so a read of many short lines costs linear time, not quadratic.
@@ -15,8 +17,10 @@ bool LineFramer::append(const QByteArray &bytes)
     // A buffer may legitimately hold several whole lines; only an unfinished
     // tail longer than the limit is a fault. Only the new bytes are looked
     // at, so a line sent a byte at a time costs linear time too.
-    const qsizetype lastNewline = bytes.lastIndexOf('\n');
-    m_tail = lastNewline < 0 ? m_tail + bytes.size() : bytes.size() - (lastNewline + 1);
+    // memrchr, not QByteArray::lastIndexOf: Qt 6.4 walks back a byte at a
+    // time, and every received byte passes here.
+    const auto *lastNewline = static_cast<const char *>(::memrchr(bytes.constData(), '\n', bytes.size()));
+    m_tail = lastNewline ? bytes.constData() + bytes.size() - (lastNewline + 1) : m_tail + bytes.size();
     if (m_tail >= MaxLineBytes) {
         m_failed = true;
         clearBuffer();

@@ -73,6 +73,11 @@ private slots:
         while (expected.size() < MuteList::Capacity)
             expected << QString();
         QCOMPARE(entries(list), expected);
+        // The bytes alone, as the fuzzer feeds them, read the same.
+        MuteList parsed;
+        parsed.add(u"stale"_s);
+        QCOMPARE(MuteListFile::parseMuteList(parsed, contents), TextFile::Read::Outcome::Read);
+        QCOMPARE(entries(parsed), expected);
     }
 
     void linesBeyondHundredIgnored()

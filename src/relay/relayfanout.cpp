@@ -18,8 +18,8 @@ void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, S
     if (IsOwnBotName(state, speaker) || IsMuted(state, speaker) || state.slot(slot).SlotHidden)
         return;
 
-    // Hidden and offline slots repeat the line too; only seeing the speaker
-    // excuses a slot.
+    // Hidden and offline slots repeat the line too; only seeing the speaker,
+    // or maybe standing by her before knowing whom it sees, excuses a slot.
     m_fleet.state().Stats.lineRelayed(slot.value());
     // Every heard line passes here: the text is built in a buffer that
     // keeps its room from line to line.
@@ -32,7 +32,7 @@ void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, S
         m_relayed += message;
     }
     for (int i = 1; i <= FleetLimits::SlotCount; ++i)
-        if (!seesSpeaker(SlotNumber(i), slot, session))
+        if (!seesSpeaker(SlotNumber(i), slot, session) && !mayBeNearSpeaker(SlotNumber(i), slot))
             m_fleet.SDK(i).Say(m_relayed);
     m_echoes.remember(m_relayed, session);
 
@@ -43,6 +43,20 @@ bool RelayFanout::seesSpeaker(SlotNumber slot, SlotNumber hearingSlot, SessionId
 {
     return m_fleet.state().slot(slot).Roster.containsSession(session.value()) &&
            sameUniverse(slot, hearingSlot);
+}
+
+bool RelayFanout::mayBeNearSpeaker(SlotNumber slot, SlotNumber hearingSlot) const
+{
+    // The roster fills only as the control raises the arrivals that came
+    // with the login, at the slot's next turn in the pump. Everyone in a
+    // world hears what is said there, so holding back a bot that stands in
+    // the speaker's world loses nothing; one in another world relays.
+    const FleetState &state = m_fleet.state();
+    if (state.slot(slot).Roster.count() != 0 || !m_fleet.SDK(slot).hasDueEvents())
+        return false;
+    return sameUniverse(slot, hearingSlot) &&
+           state.Details.cell(slot.value(), DetailColumn::World) ==
+               state.Details.cell(hearingSlot.value(), DetailColumn::World);
 }
 
 bool RelayFanout::sameUniverse(SlotNumber slot, SlotNumber otherSlot) const

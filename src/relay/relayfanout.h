@@ -36,6 +36,12 @@ public:
 
     bool sameUniverse(SlotNumber slot, SlotNumber otherSlot) const;
 
+    // True while the slot's bot sees nobody but holds events it has not
+    // raised (it has just logged in, or everyone around it just arrived)
+    // and may stand in the hearing slot's world: the speaker may then be
+    // among those it has not read yet, and has heard the line there.
+    bool mayBeNearSpeaker(SlotNumber slot, SlotNumber hearingSlot) const;
+
     ChatLog &chatLog() { return m_log; }
     // What the fan-out said lately, for telling echoes from new lines.
     EchoMemory &echoes() { return m_echoes; }

@@ -1,0 +1,145 @@
+#include "personclient.h"
+#include "processes.h"
+#include "testregistry.h"
+
+#include <QTest>
+
+namespace {
+const QString Heard = QStringLiteral("Ann:      heard once");
+
+QJsonObject arrivalOf(PersonClient &person, const QString &bot)
+{
+    return person.waitForEvent(QStringLiteral("avatar_add"), [&](const QJsonObject &e) {
+        return e.value(QStringLiteral("name")).toString() == bot;
+    });
+}
+
+int copiesFrom(const PersonClient &person, const QString &bot, const QString &text)
+{
+    int copies = 0;
+    for (const QJsonObject &e : person.events())
+        copies += e.value(QStringLiteral("ev")).toString() == QStringLiteral("chat") &&
+                  e.value(QStringLiteral("name")).toString() == bot &&
+                  e.value(QStringLiteral("text")).toString() == text;
+    return copies;
+}
+} // namespace
+
+// A bot that has just logged in has not read who is around it yet: the
+// events that came with its login are raised at its next turn in the pump.
+// A line another bot hears before that turn must not be repeated through
+// it into its world, where the speaker stands; a bot in another world
+// still passes it on.
+class RelayWarmUpTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Ann has the fleet log slot 2 in to Alpha and at once says a line
+    // there; slot 1 handles both in one turn, the login first.
+    void aBotJustLoggedInDoesNotRepeatItsWorldToItself()
+    {
+        TestUniverse universe(e2eUniverseConfig());
+        QVERIFY(universe.port() != 0);
+        const quint16 port = universe.port();
+        const QString ownerPassword = QStringLiteral("ann-priv");
+        TestFleet fleet({slotIn(1, 1001, ownerPassword, QStringLiteral("Warm1"), QStringLiteral("Alpha"),
+                                QStringLiteral("Alpha plaza"), port),
+                         slotIn(2, 1001, ownerPassword, QStringLiteral("Warm2"), QStringLiteral("Alpha"),
+                                QStringLiteral("Alpha gate"), port),
+                         slotIn(3, 1001, ownerPassword, QStringLiteral("Warm3"), QStringLiteral("Beta"),
+                                QStringLiteral("Beta gate"), port)},
+                        {QStringLiteral("--login"), QStringLiteral("1,3")}, QStringLiteral("Welcome"));
+        QVERIFY(fleet.program().waitForLine(QStringLiteral("status: slot 1 ONLINE")));
+        QVERIFY(fleet.program().waitForLine(QStringLiteral("status: slot 3 ONLINE")));
+
+        PersonClient ann, cleo, dan;
+        QVERIFY(ann.join(port, 1001, QStringLiteral("ann-pw"), QStringLiteral("Alpha")));
+        QVERIFY(cleo.join(port, 1003, QStringLiteral("cleo-pw"), QStringLiteral("Alpha")));
+        QVERIFY(dan.join(port, 1004, QStringLiteral("dan-pw"), QStringLiteral("Beta")));
+        // Greeted, so each is in the roster of the bot of their world.
+        for (PersonClient *person : {&ann, &cleo})
+            QVERIFY(person->waitForChat(QStringLiteral("whisper"), QStringLiteral("[Warm1]"),
+                                        QStringLiteral("Welcome")));
+        QVERIFY(
+            dan.waitForChat(QStringLiteral("whisper"), QStringLiteral("[Warm3]"), QStringLiteral("Welcome")));
+
+        // One person's lines reach the bot in order, and both arrive long
+        // before the pump's next turn.
+        ann.say(QStringLiteral("#login_2"));
+        ann.say(QStringLiteral("heard once"));
+        QVERIFY(ann.waitForChat(QStringLiteral("whisper"), QStringLiteral("[Warm1]"),
+                                QStringLiteral("Successfully logged slot 2 on.")));
+        const qint32 warm2 =
+            arrivalOf(cleo, QStringLiteral("[Warm2]")).value(QStringLiteral("session")).toInt();
+        QVERIFY(warm2 != 0);
+        // The other world hears the line once, through its own bot.
+        QVERIFY(dan.waitForChat(QStringLiteral("say"), QStringLiteral("[Warm3]"), Heard));
+
+        // Whatever the new bot said before it answers has arrived then.
+        QVERIFY(cleo.syncWithBot(QStringLiteral("[Warm2]"), warm2));
+        QVERIFY(ann.syncWithBot(QStringLiteral("[Warm2]"), warm2));
+        QVERIFY(dan.syncWithBot(QStringLiteral("[Warm3]")));
+        QVERIFY2(copiesFrom(cleo, QStringLiteral("[Warm2]"), Heard) == 0,
+                 "the new bot repeated the line into the world it was said in");
+        QVERIFY2(copiesFrom(ann, QStringLiteral("[Warm2]"), Heard) == 0, "Ann heard her own line repeated");
+        QCOMPARE(copiesFrom(dan, QStringLiteral("[Warm3]"), Heard), 1);
+
+        // Once it has read its roster, the new bot hears and relays as any.
+        cleo.say(QStringLiteral("after the turn"));
+        const QString after = QStringLiteral("Cleo:      after the turn");
+        QVERIFY(dan.waitForChat(QStringLiteral("say"), QStringLiteral("[Warm3]"), after));
+        QVERIFY(cleo.syncWithBot(QStringLiteral("[Warm2]"), warm2));
+        QVERIFY(dan.syncWithBot(QStringLiteral("[Warm3]")));
+        QCOMPARE(copiesFrom(cleo, QStringLiteral("[Warm2]"), after), 0);
+        QCOMPARE(copiesFrom(cleo, QStringLiteral("[Warm1]"), after), 0);
+        // Both Alpha bots heard Cleo, and each made the Beta bot repeat her.
+        QCOMPARE(copiesFrom(dan, QStringLiteral("[Warm3]"), after), 2);
+        QCOMPARE(fleet.program().terminate(), 0);
+    }
+
+    // The fleet's start: every bot logs in before the pump's first turn, so
+    // a line said as soon as the last Alpha bot arrived reaches slot 1 before
+    // slot 2 and 3 have read their rosters. (Said later, it meets read
+    // rosters, and the counts are the same.)
+    void aLineSaidAtStartUpIsRelayedOnlyElsewhere()
+    {
+        TestUniverse universe(e2eUniverseConfig());
+        QVERIFY(universe.port() != 0);
+        const quint16 port = universe.port();
+        PersonClient cleo, dan;
+        QVERIFY(cleo.join(port, 1003, QStringLiteral("cleo-pw"), QStringLiteral("Alpha")));
+        QVERIFY(dan.join(port, 1004, QStringLiteral("dan-pw"), QStringLiteral("Beta")));
+
+        const QString ownerPassword = QStringLiteral("ann-priv");
+        TestFleet fleet({slotIn(1, 1001, ownerPassword, QStringLiteral("Warm1"), QStringLiteral("Alpha"),
+                                QStringLiteral("Alpha plaza"), port),
+                         slotIn(2, 1001, ownerPassword, QStringLiteral("Warm2"), QStringLiteral("Alpha"),
+                                QStringLiteral("Alpha gate"), port),
+                         slotIn(3, 1001, ownerPassword, QStringLiteral("Warm3"), QStringLiteral("Beta"),
+                                QStringLiteral("Beta gate"), port)},
+                        {QStringLiteral("--login"), QStringLiteral("1-3")});
+        const qint32 warm2 =
+            arrivalOf(cleo, QStringLiteral("[Warm2]")).value(QStringLiteral("session")).toInt();
+        QVERIFY(warm2 != 0);
+        cleo.say(QStringLiteral("at start-up"));
+        const QString line = QStringLiteral("Cleo:      at start-up");
+
+        // Both Alpha bots heard her, and each has the Beta bot repeat her.
+        QTRY_COMPARE_WITH_TIMEOUT(copiesFrom(dan, QStringLiteral("[Warm3]"), line), 2, 10000);
+        QVERIFY(fleet.program().waitForLine(QStringLiteral("status: slot 3 ONLINE")));
+        QVERIFY(cleo.syncWithBot(QStringLiteral("[Warm2]"), warm2));
+        QVERIFY(cleo.syncWithBot(
+            QStringLiteral("[Warm1]"),
+            arrivalOf(cleo, QStringLiteral("[Warm1]")).value(QStringLiteral("session")).toInt()));
+        QVERIFY(dan.syncWithBot(QStringLiteral("[Warm3]")));
+        QVERIFY2(copiesFrom(cleo, QStringLiteral("[Warm2]"), line) == 0,
+                 "the new bot repeated the line into the world it was said in");
+        QCOMPARE(copiesFrom(cleo, QStringLiteral("[Warm1]"), line), 0);
+        QCOMPARE(copiesFrom(dan, QStringLiteral("[Warm3]"), line), 2);
+        QCOMPARE(fleet.program().terminate(), 0);
+    }
+};
+
+TEVO_TEST_CLASS(RelayWarmUpTest)
+#include "relaywarmuptest.moc"

@@ -15,8 +15,8 @@ QString fieldNames()
 } // namespace
 
 SettingsOptions::SettingsOptions(QCommandLineParser &parser)
-    : m_show(QStringLiteral("show"),
-             QStringLiteral("Print the 50 slots and the welcome message, then exit.")),
+    : m_show(QStringLiteral("show"), QStringLiteral("Print the %1 slots and the welcome message, then exit.")
+                                         .arg(FleetLimits::SlotCount)),
       m_set(QStringLiteral("set"),
             QStringLiteral("Change a value and save the settings as Apply does, then exit: SLOT.FIELD=VALUE "
                            "with FIELD one of %1, or welcome=TEXT. Repeatable.")
@@ -76,8 +76,8 @@ std::optional<SettingChange> parseSettingChange(const QString &text, QString *er
     const auto slot = parseSettingsSlot(target.left(dot));
     if (dot < 0 || !slot)
         return fail(
-            QStringLiteral("\"%1\" names no slot: write SLOT.FIELD with a slot from 1 to 50, or welcome")
-                .arg(target));
+            QStringLiteral("\"%1\" names no slot: write SLOT.FIELD with a slot from 1 to %2, or welcome")
+                .arg(target, QString::number(FleetLimits::SlotCount)));
     change.slot = *slot;
     change.key = target.mid(dot + 1);
     for (const SettingsLayout::Field &field : SettingsLayout::Fields)
@@ -103,7 +103,8 @@ std::optional<SettingsRequest> SettingsOptions::read(const QCommandLineParser &p
         const QString text = parser.value(m_passwordStdin);
         const auto slot = parseSettingsSlot(text);
         if (!slot) {
-            *error = QStringLiteral("--password-stdin takes a slot from 1 to 50, not \"%1\"").arg(text);
+            *error = QStringLiteral("--password-stdin takes a slot from 1 to %1, not \"%2\"")
+                         .arg(QString::number(FleetLimits::SlotCount), text);
             return std::nullopt;
         }
         request.passwordStdinSlot = *slot;

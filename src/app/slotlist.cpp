@@ -26,9 +26,9 @@ std::optional<QList<int>> parseSlotList(const QString &text, const FleetState &s
         const auto last = range.size() == 2 ? slotNumber(range.value(1)) : first;
         if (range.size() > 2 || !first || !last || *last < *first) {
             if (error)
-                *error = QStringLiteral("\"%1\" is not a slot list: write all, or slot numbers 1 to 50 "
+                *error = QStringLiteral("\"%1\" is not a slot list: write all, or slot numbers 1 to %2 "
                                         "such as 1,3,5-7")
-                             .arg(text);
+                             .arg(text, QString::number(FleetLimits::SlotCount));
             return std::nullopt;
         }
         for (int slot = *first; slot <= *last; ++slot)

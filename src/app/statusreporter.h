@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fleet/fleetlimits.h"
+
 #include <QObject>
 
 #include <array>
@@ -20,5 +22,5 @@ private:
     void report();
 
     Fleet &m_fleet;
-    std::array<bool, 50> m_online{};
+    std::array<bool, FleetLimits::SlotCount> m_online{};
 };

@@ -9,8 +9,8 @@
 #include <array>
 #include <functional>
 
-// Where each value stands in Settings.ini: fifty groups of nine lines, one
-// group per slot, then the welcome message. The status column is never
+// Where each value stands in Settings.ini: a group of nine lines for each
+// slot, then the welcome message. The status column is never
 // stored. Storage reads and writes the lines; this is the one place that
 // knows which detail each line holds.
 namespace SettingsLayout {
@@ -38,14 +38,14 @@ constexpr std::array<Field, LinesPerSlot> Fields = {{
     {DetailColumn::Port, u"port", u"Port"},
 }};
 
-// The line (1 to 450) that holds a slot's detail column.
+// The line (1 to WelcomeLine - 1) that holds a slot's detail column.
 int lineOf(int slot, int column);
 
 // Turns a stored password line into the password, or a password into the
 // line to store; the slot is passed so a line cannot move to another slot.
 using PasswordLine = std::function<QString(int slot, const QString &text)>;
 
-// The 451 lines for the details and the welcome message.
+// The LineCount lines for the details and the welcome message.
 QStringList toLines(const BotDetails &details, const QString &welcome, const PasswordLine &protect);
 // Fills every stored column and the welcome message from the lines; a line
 // that is missing gives an empty value and lines beyond the last are ignored.

@@ -1,3 +1,4 @@
+#include "fleet/fleetlimits.h"
 #include "relayfixture.h"
 #include "testregistry.h"
 
@@ -45,7 +46,7 @@ private slots:
         RemoteFixture f;
         f.say(u"#login_3"_s);
         QList<int> steps;
-        for (int slot = 8; slot <= 50; ++slot)
+        for (int slot = 8; slot <= FleetLimits::SlotCount; ++slot)
             steps << slot;
         steps << 1 << 2 << 3;
         QCOMPARE(f.shown.mid(0, steps.size()), steps);

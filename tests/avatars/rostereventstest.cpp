@@ -1,4 +1,5 @@
 #include "app/fleethandlers.h"
+#include "fleet/fleetlimits.h"
 #include "fleetfixture.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
@@ -49,7 +50,7 @@ private slots:
         m_fixture = std::make_unique<FleetFixture>();
         m_network = std::make_unique<FleetHandlers>(*m_fixture->fleet);
         // Slots never logged in hold "" as their bot name; give them names.
-        for (int slot = 1; slot <= 50; ++slot)
+        for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
             m_fixture->state().setBracketedBotName(slot, QStringLiteral("[Bot%1]").arg(slot));
     }
     void cleanup()

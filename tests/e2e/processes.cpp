@@ -1,5 +1,7 @@
 #include "processes.h"
 
+#include "fleet/fleetlimits.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -79,7 +81,7 @@ TestUniverse::TestUniverse(const QByteArray &configJson)
 TestFleet::TestFleet(const QList<SlotSettings> &slots_, const QStringList &arguments, const QString &welcome)
 {
     QStringList lines;
-    for (int slot = 1; slot <= 50; ++slot) {
+    for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
         SlotSettings s;
         for (const SlotSettings &given : slots_)
             if (given.slot == slot)

@@ -1,3 +1,4 @@
+#include "fleet/fleetlimits.h"
 #include "personclient.h"
 #include "processes.h"
 #include "testregistry.h"
@@ -133,8 +134,8 @@ private slots:
         // Bad input changes nothing.
         const QByteArray saved = readFile(settings);
         for (const QStringList &bad :
-             {QStringList{u"--set"_s, u"51.name=X"_s}, QStringList{u"--set"_s, u"1.nick=X"_s},
-              QStringList{u"--set"_s, u"1.name=A\nB"_s},
+             {QStringList{u"--set"_s, u"%1.name=X"_s.arg(FleetLimits::SlotCount + 1)},
+              QStringList{u"--set"_s, u"1.nick=X"_s}, QStringList{u"--set"_s, u"1.name=A\nB"_s},
               QStringList{u"--set"_s, u"1.name=Y"_s, u"--set"_s, u"0.port=1"_s},
               QStringList{u"--password-stdin"_s, u"x"_s}}) {
             outputs << runPhonebot(QStringList{u"--data-dir"_s, dir} + bad);
@@ -146,11 +147,11 @@ private slots:
         outputs << runPhonebot({u"--data-dir"_s, dir, u"--show"_s});
         QCOMPARE(outputs.last().exitCode, 0);
         const QList<QByteArray> table = outputs.last().out.split('\n');
-        QCOMPARE(table.size(), 1 + 50 + 1 + 1);
+        QCOMPARE(table.size(), 1 + FleetLimits::SlotCount + 1 + 1);
         QCOMPARE(table.at(1).simplified(),
                  (u"1 1001 set Keeper Alpha 1N 1W 1 near the gate 127.0.0.1 "_s + port).toUtf8());
         QCOMPARE(table.at(4).simplified(), QByteArray("4 empty"));
-        QCOMPARE(table.at(51), QByteArray("welcome: \"Hi # all\""));
+        QCOMPARE(table.at(FleetLimits::SlotCount + 1), QByteArray("welcome: \"Hi # all\""));
 
         // The bots log in with the passwords they were given; the third is
         // refused by the universe and says so without its password.

@@ -1,3 +1,4 @@
+#include "fleet/fleetlimits.h"
 #include "personclient.h"
 #include "processes.h"
 #include "testregistry.h"
@@ -29,7 +30,7 @@ private slots:
             slotIn(1, 1001, u"ann-priv"_s, u"Relay1"_s, u"Alpha"_s, u"Alpha plaza"_s, universe.port()),
             slotIn(2, 1002, u"bob-priv"_s, u"Relay2"_s, u"Gamma"_s, u"Gamma garden"_s, universe.port())};
         QStringList lines;
-        for (int slot = 1; slot <= 50; ++slot) {
+        for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
             SlotSettings s;
             for (const SlotSettings &given : slots_)
                 if (given.slot == slot)

@@ -89,9 +89,9 @@ private slots:
         QCOMPARE(lines.at(0), QByteArray("s1c1\r"));
         QCOMPARE(lines.at(2), QByteArray("  Zo\xc3\xab  \r"));
         QCOMPARE(lines.at(6), QByteArray("s1c8\r")); // the status column is skipped
-        QCOMPARE(lines.at(9 * 6), QByteArray("\r")); // slot 7 is empty
-        QCOMPARE(lines.at(450), QByteArray(" Welcome! Say #help for \xc3\xbc"
-                                           "ber-commands. \r"));
+        QCOMPARE(lines.at(SettingsLayout::LinesPerSlot * 6), QByteArray("\r")); // slot 7 is empty
+        QCOMPARE(lines.at(SettingsLayout::WelcomeLine - 1), QByteArray(" Welcome! Say #help for \xc3\xbc"
+                                                                       "ber-commands. \r"));
 
         FleetFixture loaded;
         copySettings(saved, loaded);
@@ -118,7 +118,8 @@ private slots:
         const QList<QByteArray> lines = bytes.split('\n');
         const QByteArray &first = lines.at(1);
         QVERIFY2(first.startsWith("tvs1:"), first.constData());
-        QCOMPARE(lines.at(9 * 6 + 1), QByteArray("\r")); // an empty password is an empty line
+        QCOMPARE(lines.at(SettingsLayout::LinesPerSlot * 6 + 1),
+                 QByteArray("\r")); // an empty password is an empty line
         // A fresh nonce each time: the same password seals differently.
         f.fleet->cmdApply_Click();
         QVERIFY(readFile(f.fleet->dataPath(u"Settings.ini"_s)).split('\n').at(1) != first);
@@ -133,7 +134,7 @@ private slots:
     {
         FleetFixture f;
         QByteArray clear;
-        for (int line = 1; line <= 451; ++line)
+        for (int line = 1; line <= SettingsLayout::LineCount; ++line)
             clear += (line == 2 ? "secret one" : line == 11 ? "tvs1:plain" : "") + QByteArray("\r\n");
         writeFile(f.fleet->dataPath(u"Settings.ini"_s), clear);
         f.fleet->Form_Load();
@@ -277,7 +278,7 @@ private slots:
         const auto restore = qScopeGuard([&] { std::setlocale(LC_CTYPE, saved.constData()); });
         std::setlocale(LC_CTYPE, "C");
         FleetFixture f;
-        QByteArray contents = QByteArray("\r\n").repeated(451);
+        QByteArray contents = QByteArray("\r\n").repeated(SettingsLayout::LineCount);
         contents.replace(0, 2, "1\r\n\r\nFran\xe7ois\r\nCaf\xe9 \x80\r\n\r\n\r\nZo\xc3\xab\r\n");
         writeFile(f.fleet->dataPath(u"Settings.ini"_s), contents);
         f.fleet->Form_Load();
@@ -333,7 +334,7 @@ private slots:
             QSKIP("root writes into a read-only folder");
         FleetFixture f;
         const QString path = f.fleet->dataPath(u"Settings.ini"_s);
-        const QByteArray old = QByteArray("old\r\n").repeated(451);
+        const QByteArray old = QByteArray("old\r\n").repeated(SettingsLayout::LineCount);
         writeFile(path, old);
         fillOddValues(f.state());
 

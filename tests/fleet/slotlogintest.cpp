@@ -1,3 +1,4 @@
+#include "fleet/fleetlimits.h"
 #include "fleetfixture.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
@@ -285,15 +286,15 @@ private slots:
     {
         FleetFixture f;
         f.fleet->Form_Load();
-        f.fleet->SelectSlot(49);
+        f.fleet->SelectSlot(FleetLimits::SlotCount - 1);
         QList<int> shown;
         connect(&f.fleet->panel(), &SlotPanel::shown, this, [&] { shown << f.fleet->panel().slotNumber(); });
         f.fleet->SelectSlot(3);
-        QCOMPARE(shown, (QList<int>{50, 1, 2, 3}));
+        QCOMPARE(shown, (QList<int>{FleetLimits::SlotCount, 1, 2, 3}));
         f.fleet->cmdPrevious_Click();
         f.fleet->cmdPrevious_Click();
         f.fleet->cmdPrevious_Click();
-        QCOMPARE(f.state().CurrentSlot, 50);
+        QCOMPARE(f.state().CurrentSlot, FleetLimits::SlotCount);
     }
 
     void panelEditsReachTheCurrentSlot()

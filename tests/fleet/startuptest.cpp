@@ -1,3 +1,4 @@
+#include "fleet/settingslayout.h"
 #include "fleet/sloteventhandler.h"
 #include "fleetfixture.h"
 #include "testregistry.h"
@@ -37,7 +38,7 @@ private slots:
         FleetFixture f;
         f.state().slot(7).SlotHidden = true;
         f.fleet->Form_Load();
-        for (int slot = 1; slot <= 50; ++slot) {
+        for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
             QCOMPARE(f.state().Details.cell(slot, DetailColumn::Status), QStringLiteral("OFFLINE"));
             QVERIFY(!f.state().slot(slot).SlotHidden);
             const auto inits = f.sdk(slot).callsOf(WorldOperation::InitInstance);
@@ -68,7 +69,7 @@ private slots:
     {
         FleetFixture f;
         QByteArray settings;
-        for (int line = 1; line <= 450; ++line)
+        for (int line = 1; line < SettingsLayout::WelcomeLine; ++line)
             settings += "v" + QByteArray::number(line) + "\r\n";
         settings += " welcome \r\nextra line\r\n";
         writeFile(f.fleet->dataPath(QStringLiteral("Settings.ini")), settings);
@@ -81,7 +82,8 @@ private slots:
         QCOMPARE(details.cell(1, DetailColumn::LocationDescription), QStringLiteral("v7"));
         QCOMPARE(details.cell(1, DetailColumn::Port), QStringLiteral("v9"));
         QCOMPARE(details.cell(2, DetailColumn::CitizenNumber), QStringLiteral("v10"));
-        QCOMPARE(details.cell(50, DetailColumn::Port), QStringLiteral("v450"));
+        QCOMPARE(details.cell(FleetLimits::SlotCount, DetailColumn::Port),
+                 QStringLiteral("v%1").arg(SettingsLayout::WelcomeLine - 1));
         QCOMPARE(f.state().WelcomeMessage, QStringLiteral(" welcome "));
         QCOMPARE(f.state().Mutes.entry(1), QStringLiteral("Bob"));
         QCOMPARE(f.state().Mutes.entry(2), QString());
@@ -112,8 +114,8 @@ private slots:
         f.fleet->timAWWait_Timer();
 
         const auto pumps = f.world.journal.callsOf(WorldOperation::ProcessEvents);
-        QCOMPARE(pumps.size(), size_t(50));
-        for (int slot = 1; slot <= 50; ++slot) {
+        QCOMPARE(pumps.size(), size_t(FleetLimits::SlotCount));
+        for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
             QCOMPARE(pumps.at(slot - 1).slot, slot);
             QCOMPARE(pumps.at(slot - 1).arguments, QVariantList{0});
         }
@@ -172,8 +174,8 @@ private slots:
         f.fleet->cmdExit_Click();
 
         const auto &calls = f.world.journal.calls;
-        QCOMPARE(calls.size(), size_t(100));
-        for (int slot = 1; slot <= 50; ++slot) {
+        QCOMPARE(calls.size(), size_t(2 * FleetLimits::SlotCount));
+        for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
             QCOMPARE(calls.at(2 * (slot - 1)).operation, WorldOperation::ShutdownInstance);
             QCOMPARE(calls.at(2 * (slot - 1)).slot, slot);
             QCOMPARE(calls.at(2 * (slot - 1) + 1).operation, WorldOperation::DestroySession);
@@ -194,8 +196,10 @@ private slots:
         QCOMPARE(trayRemoved.count(), 1);
         QVERIFY(f.world.journal.calls.empty());
         f.fleet->Form_Terminate();
-        QCOMPARE(f.world.journal.callsOf(WorldOperation::ShutdownInstance).size(), size_t(50));
-        QCOMPARE(f.world.journal.callsOf(WorldOperation::DestroySession).size(), size_t(50));
+        QCOMPARE(f.world.journal.callsOf(WorldOperation::ShutdownInstance).size(),
+                 size_t(FleetLimits::SlotCount));
+        QCOMPARE(f.world.journal.callsOf(WorldOperation::DestroySession).size(),
+                 size_t(FleetLimits::SlotCount));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "app/fleethandlers.h"
+#include "fleet/fleetlimits.h"
 #include "relayfixture.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
@@ -153,7 +154,7 @@ private slots:
         f.named(7, u"Nobody: got tevo"_s);
         QCOMPARE(f.whispers(), QStringList{u"7:Whisper:0:What's it to you? >_<"_s});
         // Slot 9 holds session 0 and is skipped.
-        QCOMPARE(f.sayCount(), 49);
+        QCOMPARE(f.sayCount(), FleetLimits::SlotCount - 1);
     }
 
     // The speaker's name has 10 characters. An emote is judged as relayed
@@ -188,7 +189,7 @@ private slots:
         if (!tail.isEmpty())
             expected << lead + tail;
         QCOMPARE(f.said(), expected);
-        QCOMPARE(f.sayCount(), 49 * int(expected.size()));
+        QCOMPARE(f.sayCount(), (FleetLimits::SlotCount - 1) * int(expected.size()));
     }
 
     void reattributesRecordedPeersLines_data()

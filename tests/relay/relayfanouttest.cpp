@@ -1,4 +1,5 @@
 #include "relay/relayfanout.h"
+#include "fleet/fleetlimits.h"
 #include "relayfixture.h"
 #include "testregistry.h"
 
@@ -111,7 +112,7 @@ private slots:
         f.fixture.fleet->panel().optLog_Click();
         f.fixture.fleet->panel().chkLogMain_Click(true);
         f.fanout.WriteChatLog(speaker, u"hi"_s, SlotNumber(3), false, SessionId(1));
-        QCOMPARE(f.sayingSlots().size(), relayed ? 50 : 0);
+        QCOMPARE(f.sayingSlots().size(), relayed ? FleetLimits::SlotCount : 0);
         QCOMPARE(QFile::exists(f.fixture.fleet->dataPath(u"Logs/CompiledLog.txt"_s)), relayed);
     }
 

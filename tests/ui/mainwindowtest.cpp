@@ -1,3 +1,4 @@
+#include "fleet/fleetlimits.h"
 #include "testregistry.h"
 #include "uifixture.h"
 
@@ -111,8 +112,8 @@ private slots:
         QTest::addColumn<int>("from");
         QTest::addColumn<bool>("next");
         QTest::addColumn<int>("to");
-        QTest::newRow("<< on slot 1") << 1 << false << 50;
-        QTest::newRow(">> on slot 50") << 50 << true << 1;
+        QTest::newRow("<< on slot 1") << 1 << false << FleetLimits::SlotCount;
+        QTest::newRow(">> on the last slot") << FleetLimits::SlotCount << true << 1;
         QTest::newRow(">> on slot 7") << 7 << true << 8;
     }
     void arrowsWrapAround()
@@ -232,9 +233,11 @@ private slots:
         QTest::mouseClick(f.window->cmdExit, Qt::LeftButton);
         QCOMPARE(exit.size(), 1);
         QCOMPARE(removal.size(), 1);
-        QCOMPARE(f.world.journal.callsOf(WorldOperation::ShutdownInstance).size(), size_t(50));
+        QCOMPARE(f.world.journal.callsOf(WorldOperation::ShutdownInstance).size(),
+                 size_t(FleetLimits::SlotCount));
         f.window.reset();
-        QCOMPARE(f.world.journal.callsOf(WorldOperation::ShutdownInstance).size(), size_t(50));
+        QCOMPARE(f.world.journal.callsOf(WorldOperation::ShutdownInstance).size(),
+                 size_t(FleetLimits::SlotCount));
     }
 
     void closingRemovesTheIconThenShutsDown()
@@ -248,7 +251,8 @@ private slots:
         QCOMPARE(closed.size(), 1);
         QVERIFY(f.world.journal.callsOf(WorldOperation::ShutdownInstance).empty());
         f.window.reset();
-        QCOMPARE(f.world.journal.callsOf(WorldOperation::ShutdownInstance).size(), size_t(50));
+        QCOMPARE(f.world.journal.callsOf(WorldOperation::ShutdownInstance).size(),
+                 size_t(FleetLimits::SlotCount));
     }
 };
 

@@ -6,11 +6,18 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <sys/eventfd.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
 #include <memory>
 
 namespace {
 constexpr int StepTimeoutMs = 5000;
-constexpr int PollMs = 20;
 } // namespace
 
 ScriptedServer::Step ScriptedServer::welcome()
@@ -23,7 +30,7 @@ ScriptedServer::Step ScriptedServer::welcome()
 }
 
 ScriptedServer::ScriptedServer(QList<Step> script, quint16 port)
-    : m_script(std::move(script)), m_wantedPort(port)
+    : m_script(std::move(script)), m_wantedPort(port), m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     start();
     m_ready.acquire();
@@ -32,7 +39,21 @@ ScriptedServer::ScriptedServer(QList<Step> script, quint16 port)
 ScriptedServer::~ScriptedServer()
 {
     m_stop = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_wake, &one, sizeof one);
     wait();
+    ::close(m_wake);
+}
+
+bool ScriptedServer::waitReadable(int fd, int timeoutMs) const
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        std::array<pollfd, 2> fds{{{fd, POLLIN, 0}, {m_wake, POLLIN, 0}}};
+        const int ready = ::poll(fds.data(), fds.size(), int(deadline.remainingTime()));
+        if (ready >= 0 || errno != EINTR)
+            return ready > 0 && fds[0].revents != 0 && !m_stop;
+    }
 }
 
 QList<QByteArray> ScriptedServer::requestLines() const
@@ -72,13 +93,14 @@ void ScriptedServer::run()
 bool ScriptedServer::acceptNext()
 {
     while (!m_stop) {
-        if (m_server->waitForNewConnection(PollMs)) {
+        if (m_server->waitForNewConnection(0)) {
             delete m_socket;
             m_socket = m_server->nextPendingConnection();
             m_socket->setParent(nullptr);
             m_buffer.clear();
             return true;
         }
+        waitReadable(int(m_server->socketDescriptor()), -1);
     }
     return false;
 }
@@ -113,10 +135,7 @@ bool ScriptedServer::runStep(const Step &step)
         return true;
     case Step::Kind::Pause: QThread::msleep(static_cast<unsigned long>(step.ms)); return true;
     case Step::Kind::Accept: return acceptNext();
-    case Step::Kind::Stall:
-        while (!m_stop)
-            QThread::msleep(PollMs);
-        return false;
+    case Step::Kind::Stall: waitReadable(-1, -1); return false;
     case Step::Kind::Call: step.call(); return true;
     }
     return false;
@@ -125,7 +144,7 @@ bool ScriptedServer::runStep(const Step &step)
 bool ScriptedServer::readLine(QByteArray &line, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    while (!m_stop && !deadline.hasExpired()) {
+    while (!m_stop) {
         const qsizetype end = m_buffer.indexOf('\n');
         if (end >= 0) {
             line = m_buffer.left(end);
@@ -134,9 +153,12 @@ bool ScriptedServer::readLine(QByteArray &line, int timeoutMs)
             m_requests << line;
             return true;
         }
-        if (m_socket->state() != QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0)
+        if (deadline.hasExpired() ||
+            (m_socket->state() != QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0))
             return false;
-        m_socket->waitForReadyRead(PollMs);
+        if (m_socket->bytesAvailable() == 0 &&
+            waitReadable(int(m_socket->socketDescriptor()), int(deadline.remainingTime())))
+            m_socket->waitForReadyRead(0); // takes in what (or the close that) woke us
         m_buffer.append(m_socket->readAll());
     }
     return false;
@@ -150,11 +172,11 @@ void ScriptedServer::drain()
     while (!m_stop) {
         if (m_socket->state() != QAbstractSocket::ConnectedState) {
             m_buffer.append(m_socket->readAll());
-            while (readLine(line, PollMs)) {
+            while (readLine(line, 0)) {
             }
             m_clientClosed = true;
             return;
         }
-        readLine(line, PollMs);
+        readLine(line, -1);
     }
 }

@@ -81,12 +81,16 @@ private:
     bool readLine(QByteArray &line, int timeoutMs);
     bool acceptNext();
     void drain();
+    // Sleeps until descriptor fd (none: -1) is readable, the server is
+    // destroyed, or timeoutMs (-1: never) passes; true only for the first.
+    bool waitReadable(int fd, int timeoutMs) const;
 
     QList<Step> m_script;
     quint16 m_wantedPort;
     std::atomic<quint16> m_port = 0;
     QSemaphore m_ready;
     std::atomic<bool> m_stop = false;
+    int m_wake = -1; // an eventfd the destructor signals, so no wait polls for m_stop
     std::atomic<bool> m_clientClosed = false;
     std::atomic<bool> m_scriptDone = false;
 

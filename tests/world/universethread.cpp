@@ -6,9 +6,12 @@
 
 QByteArray worldTestUniverse()
 {
+    // A failed login is answered after 10 ms, not the standard second: these
+    // tests look at the answer, the universe's own tests at the delay.
     return R"({
       "universe": "Test",
       "first_session": 40000,
+      "limits": {"login_failure_delay_s": 0.01},
       "citizens": [
         {"number": 1001, "name": "Ann", "password": "ann-pw", "privilege_password": "ann-priv"},
         {"number": 1002, "name": "Bob", "password": "bob-pw"},

@@ -19,7 +19,7 @@ void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, S
         return;
 
     // Hidden and offline slots repeat the line too; only seeing the speaker,
-    // or maybe standing by her before knowing whom it sees, excuses a slot.
+    // or maybe standing by her before its roster shows her, excuses a slot.
     m_fleet.state().Stats.lineRelayed(slot.value());
     // Every heard line passes here: the text is built in a buffer that
     // keeps its room from line to line.
@@ -47,16 +47,16 @@ bool RelayFanout::seesSpeaker(SlotNumber slot, SlotNumber hearingSlot, SessionId
 
 bool RelayFanout::mayBeNearSpeaker(SlotNumber slot, SlotNumber hearingSlot) const
 {
-    // The roster fills only as the control raises the arrivals that came
-    // with the login, at the slot's next turn in the pump. Everyone in a
+    // A roster follows the arrivals the control has raised, and those come
+    // at the slot's turn in the pump; until then it may lack the speaker
+    // (the bot has just logged in, or she just arrived). Everyone in a
     // world hears what is said there, so holding back a bot that stands in
     // the speaker's world loses nothing; one in another world relays.
-    const FleetState &state = m_fleet.state();
-    if (state.slot(slot).Roster.count() != 0 || !m_fleet.SDK(slot).hasDueEvents())
+    if (!m_fleet.SDK(slot).hasDueEvents())
         return false;
-    return sameUniverse(slot, hearingSlot) &&
-           state.Details.cell(slot.value(), DetailColumn::World) ==
-               state.Details.cell(hearingSlot.value(), DetailColumn::World);
+    const BotDetails &details = m_fleet.state().Details;
+    return sameUniverse(slot, hearingSlot) && details.cell(slot.value(), DetailColumn::World) ==
+                                                  details.cell(hearingSlot.value(), DetailColumn::World);
 }
 
 bool RelayFanout::sameUniverse(SlotNumber slot, SlotNumber otherSlot) const

@@ -36,10 +36,9 @@ public:
 
     bool sameUniverse(SlotNumber slot, SlotNumber otherSlot) const;
 
-    // True while the slot's bot sees nobody but holds events it has not
-    // raised (it has just logged in, or everyone around it just arrived)
-    // and may stand in the hearing slot's world: the speaker may then be
-    // among those it has not read yet, and has heard the line there.
+    // True while the slot's bot holds events it has not raised yet and may
+    // stand in the hearing slot's world: its roster may then lack the
+    // speaker, though the bot heard the line there itself.
     bool mayBeNearSpeaker(SlotNumber slot, SlotNumber hearingSlot) const;
 
     ChatLog &chatLog() { return m_log; }

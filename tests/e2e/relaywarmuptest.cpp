@@ -25,11 +25,12 @@ int copiesFrom(const PersonClient &person, const QString &bot, const QString &te
 }
 } // namespace
 
-// A bot that has just logged in has not read who is around it yet: the
-// events that came with its login are raised at its next turn in the pump.
-// A line another bot hears before that turn must not be repeated through
-// it into its world, where the speaker stands; a bot in another world
-// still passes it on.
+// A bot's roster follows the arrivals its control has raised, at its turn
+// in the pump: one that has just logged in has not read who is around it
+// yet, and one that others already stand by may not have raised the
+// arrival of a person who speaks at once. A line another bot hears before
+// that turn must not be repeated through it into its world, where the
+// speaker stands; a bot in another world still passes it on.
 class RelayWarmUpTest final : public QObject
 {
     Q_OBJECT
@@ -136,6 +137,49 @@ private slots:
         QVERIFY2(copiesFrom(cleo, QStringLiteral("[Warm2]"), line) == 0,
                  "the new bot repeated the line into the world it was said in");
         QCOMPARE(copiesFrom(cleo, QStringLiteral("[Warm1]"), line), 0);
+        QCOMPARE(copiesFrom(dan, QStringLiteral("[Warm3]"), line), 2);
+        QCOMPARE(fleet.program().terminate(), 0);
+    }
+
+    // The same for a person who speaks as soon as she arrives among bots
+    // that see others: slot 1 raises her arrival and her line in one turn,
+    // before slot 2 has raised her arrival.
+    void aLineSaidOnArrivalIsRelayedOnlyElsewhere()
+    {
+        TestUniverse universe(e2eUniverseConfig());
+        QVERIFY(universe.port() != 0);
+        const quint16 port = universe.port();
+        const QString ownerPassword = QStringLiteral("ann-priv");
+        TestFleet fleet({slotIn(1, 1001, ownerPassword, QStringLiteral("Warm1"), QStringLiteral("Alpha"),
+                                QStringLiteral("Alpha plaza"), port),
+                         slotIn(2, 1001, ownerPassword, QStringLiteral("Warm2"), QStringLiteral("Alpha"),
+                                QStringLiteral("Alpha gate"), port),
+                         slotIn(3, 1001, ownerPassword, QStringLiteral("Warm3"), QStringLiteral("Beta"),
+                                QStringLiteral("Beta gate"), port)},
+                        {QStringLiteral("--login"), QStringLiteral("1-3")}, QStringLiteral("Welcome"));
+        for (int slot = 1; slot <= 3; ++slot)
+            QVERIFY(fleet.program().waitForLine(QStringLiteral("status: slot %1 ONLINE").arg(slot)));
+        PersonClient cleo, dan, eve;
+        QVERIFY(cleo.join(port, 1003, QStringLiteral("cleo-pw"), QStringLiteral("Alpha")));
+        QVERIFY(dan.join(port, 1004, QStringLiteral("dan-pw"), QStringLiteral("Beta")));
+        for (const QString &bot : {QStringLiteral("[Warm1]"), QStringLiteral("[Warm2]")})
+            QVERIFY(cleo.waitForChat(QStringLiteral("whisper"), bot, QStringLiteral("Welcome")));
+        QVERIFY(
+            dan.waitForChat(QStringLiteral("whisper"), QStringLiteral("[Warm3]"), QStringLiteral("Welcome")));
+
+        QVERIFY(eve.join(port, 1005, QStringLiteral("eve-pw"), QStringLiteral("Alpha")));
+        eve.say(QStringLiteral("just arrived"));
+        const QString line = QStringLiteral("Eve:      just arrived");
+
+        QTRY_COMPARE_WITH_TIMEOUT(copiesFrom(dan, QStringLiteral("[Warm3]"), line), 2, 10000);
+        for (const QString &bot : {QStringLiteral("[Warm1]"), QStringLiteral("[Warm2]")}) {
+            const qint32 session = arrivalOf(eve, bot).value(QStringLiteral("session")).toInt();
+            QVERIFY(eve.syncWithBot(bot, session));
+            QVERIFY(cleo.syncWithBot(bot, session));
+            QVERIFY2(copiesFrom(eve, bot, line) == 0, "Eve heard her own line repeated");
+            QCOMPARE(copiesFrom(cleo, bot, line), 0);
+        }
+        QVERIFY(dan.syncWithBot(QStringLiteral("[Warm3]")));
         QCOMPARE(copiesFrom(dan, QStringLiteral("[Warm3]"), line), 2);
         QCOMPARE(fleet.program().terminate(), 0);
     }

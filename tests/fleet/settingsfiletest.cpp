@@ -212,7 +212,7 @@ private slots:
 
         // Nothing is lost while the key is away: Apply writes the lines back,
         // and once the right key is there again they open.
-        loaded.state().Details.setCell(50, DetailColumn::PrivilegePassword, u"fresh"_s);
+        loaded.state().Details.setCell(FleetLimits::SlotCount, DetailColumn::PrivilegePassword, u"fresh"_s);
         loaded.fleet->cmdApply_Click();
         const QList<QByteArray> after = readFile(loaded.fleet->dataPath(u"Settings.ini"_s)).split('\n');
         QCOMPARE(after.at(slot3), lines.at(slot3));

@@ -1,6 +1,7 @@
 #include "replyfixture.h"
 #include "testregistry.h"
 
+#include "fleet/fleetlimits.h"
 #include "relay/infocommands.h"
 #include "world/protocolmessages.h"
 
@@ -248,7 +249,7 @@ private slots:
     {
         const auto state = std::make_unique<FleetState>();
         state->slot(3).SlotHidden = true; // offline and hidden still counts
-        state->slot(50).SlotHidden = true;
+        state->slot(FleetLimits::SlotCount).SlotHidden = true;
         QCOMPARE(CountHiddenSlots(*state), 2);
         state->slot(3).Roster.insert(u"A"_s, 1, 1);
         state->slot(3).Roster.insert(u"B"_s, 1, 2);

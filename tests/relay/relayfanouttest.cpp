@@ -55,7 +55,7 @@ private slots:
         FleetState &state = f.fixture.state();
         state.slot(3).Roster.insert(u"Ann"_s, 0, 77);
         state.slot(17).Roster.insert(u"Ann2"_s, 0, 77); // same session, another name: still skipped
-        state.slot(50).Roster.insert(u"Bob"_s, 0, 78);
+        state.slot(FleetLimits::SlotCount).Roster.insert(u"Bob"_s, 0, 78);
         state.slot(8).SlotHidden = true; // a hidden slot still says others' lines
         f.fanout.WriteChatLog(u"Ann"_s, u"hello"_s, SlotNumber(3), false, SessionId(77));
         QCOMPARE(f.sayingSlots(), FanoutFixture::allBut({3, 17}));

@@ -2,6 +2,7 @@
 #include "app/displaycheck.h"
 #include "app/headlessprogram.h"
 #include "app/settingscommands.h"
+#include "fleet/fleetlimits.h"
 #include "status/statuspageoptions.h"
 #include "tevoversion.h"
 
@@ -56,7 +57,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QString::fromLatin1(TevoVersion::Text));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Runs a fleet of up to 50 phone bots."));
+    parser.setApplicationDescription(
+        QStringLiteral("Runs a fleet of up to %1 phone bots.").arg(FleetLimits::SlotCount));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("Run without windows."));

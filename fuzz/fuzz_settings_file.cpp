@@ -74,13 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     });
 
     // Saved as the program writes the file, and read back line for line.
-    const QStringList saved =
+    // The lines the input lacked are empty, so only the ones it had are
+    // tried: most inputs are far shorter than the file's 451 lines.
+    const QStringList all =
         SettingsLayout::toLines(details, welcome, [](int, const QString &text) { return text; });
-    if (saved.size() != SettingsLayout::LineCount)
+    if (all.size() != SettingsLayout::LineCount)
         __builtin_trap();
+    const QStringList saved = all.mid(0, read.lines.size());
     const TextFile::Read back = TextFile::parseLines(TextFile::formatLines(saved));
     if (!back.ok() || back.lines.size() != saved.size())
         __builtin_trap();
+    for (qsizetype i = saved.size(); i < all.size(); ++i)
+        if (!all.at(i).isEmpty())
+            __builtin_trap();
     for (qsizetype i = 0; i < saved.size(); ++i)
         if (back.lines.at(i) != saved.at(i) && AnsiText::canHoldLine(saved.at(i)))
             __builtin_trap();

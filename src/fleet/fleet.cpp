@@ -72,6 +72,7 @@ void Fleet::ResetSlotState()
     slot.FollowTarget.clear();
     slot.Peers.clear();
     slot.UniverseIdentity.clear();
+    slot.EnteredWorld.clear();
 }
 
 void Fleet::ClearCoordinates()

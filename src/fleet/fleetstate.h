@@ -35,6 +35,9 @@ struct SlotState
     // The universe the bot connected to at its login, as resolved address
     // and port; "" while unknown.
     QString UniverseIdentity;
+    // The world the bot entered at its login, as the universe was asked
+    // for it; "" while offline. The World detail may be edited since.
+    QString EnteredWorld;
     bool RemoteLoginPending = false;
     bool ReconnectPending = false;
 };

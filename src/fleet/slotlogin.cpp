@@ -166,8 +166,8 @@ void Fleet::LoginSlot(const LoginNumbers &numbers)
 
     m_state.setBracketedBotName(s, QStringLiteral("[") + text(DetailColumn::BotName) + QStringLiteral("]"));
 
+    const QString world = text(DetailColumn::World);
     if (!m_state.LoginFailed) {
-        const QString world = text(DetailColumn::World);
         issueTwice([&] { return sdk.EnterWorld(world); });
         ReportLoginError();
     }
@@ -181,6 +181,7 @@ void Fleet::LoginSlot(const LoginNumbers &numbers)
 
     if (!m_state.LoginFailed) {
         slot.UniverseIdentity = sdk.connectedUniverse();
+        slot.EnteredWorld = world;
         m_panel.setStatus(s, StatusOnline);
     } else {
         m_panel.setStatus(s, StatusOffline);

@@ -52,11 +52,14 @@ bool RelayFanout::mayBeNearSpeaker(SlotNumber slot, SlotNumber hearingSlot) cons
     // (the bot has just logged in, or she just arrived). Everyone in a
     // world hears what is said there, so holding back a bot that stands in
     // the speaker's world loses nothing; one in another world relays.
+    // The worlds are those entered at login, not the World details, which
+    // the operator may have edited since; names match exactly, as the
+    // universe matches them.
     if (!m_fleet.SDK(slot).hasDueEvents())
         return false;
-    const BotDetails &details = m_fleet.state().Details;
-    return sameUniverse(slot, hearingSlot) && details.cell(slot.value(), DetailColumn::World) ==
-                                                  details.cell(hearingSlot.value(), DetailColumn::World);
+    const FleetState &state = m_fleet.state();
+    return sameUniverse(slot, hearingSlot) &&
+           state.slot(slot).EnteredWorld == state.slot(hearingSlot).EnteredWorld;
 }
 
 bool RelayFanout::sameUniverse(SlotNumber slot, SlotNumber otherSlot) const

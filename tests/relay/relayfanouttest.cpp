@@ -2,6 +2,7 @@
 #include "fleet/fleetlimits.h"
 #include "relayfixture.h"
 #include "testregistry.h"
+#include "world/worldattributes.h"
 
 #include <QTest>
 
@@ -37,6 +38,25 @@ struct FanoutFixture : RelayFixture
             if (!skipped.contains(slot))
                 out << slot;
         return out;
+    }
+
+    // Logs the slot in to the world as the operator would, its connection
+    // reaching the universe at the address and port given.
+    bool logIn(int slot, const QString &identity, const QString &world)
+    {
+        fixture.fillSlot(slot);
+        fixture.state().Details.setCell(slot, DetailColumn::World, world);
+        fixture.sdk(slot).setConnectedUniverse(identity);
+        fixture.fleet->SelectSlot(slot);
+        fixture.fleet->cmdLogin_Click();
+        return fixture.state().Details.isOnline(slot);
+    }
+
+    // The operator types another world into an online slot's details.
+    void editWorld(int slot, const QString &world)
+    {
+        fixture.fleet->SelectSlot(slot);
+        fixture.fleet->panel().txtDetails_Change(DetailColumn::World, world);
     }
 
     RelayFanout fanout{*fixture.fleet};
@@ -87,6 +107,61 @@ private slots:
         state.slot(9).Roster.insert(u"Zoe"_s, 0, 77); // near slot 9's bot, maybe in another universe
         f.fanout.WriteChatLog(u"Ann"_s, u"hello"_s, SlotNumber(3), false, SessionId(77));
         QCOMPARE(f.sayingSlots(), FanoutFixture::allBut(skipped ? QList<int>{3, 9} : QList<int>{3}));
+    }
+
+    // A bot whose control still holds events may not have the speaker in
+    // its roster yet. Slot 3 logged in to Alpha at 127.0.0.1:6670 and hears
+    // Ann; slot 9 logged in where the row says, and its roster lacks her.
+    // The World details may be edited after the login: the worlds the bots
+    // entered are what count.
+    void slotWithDueEventsRelaysOnlyOutsideTheSpeakersWorld_data()
+    {
+        QTest::addColumn<QString>("identity");
+        QTest::addColumn<QString>("world");
+        QTest::addColumn<bool>("due");
+        QTest::addColumn<QString>("editedWorld");
+        QTest::addColumn<QString>("editedHearingWorld");
+        QTest::addColumn<bool>("relays");
+        const QString here = u"127.0.0.1:6670"_s;
+        QTest::newRow("due, speaker's world")
+            << here << u"Alpha"_s << true << QString() << QString() << false;
+        QTest::newRow("due, other world") << here << u"Beta"_s << true << QString() << QString() << true;
+        QTest::newRow("due, same name in another universe")
+            << u"127.0.0.2:6670"_s << u"Alpha"_s << true << QString() << QString() << true;
+        QTest::newRow("due, world name in other case")
+            << here << u"alpha"_s << true << QString() << QString() << true;
+        QTest::newRow("nothing due, roster lacks the speaker")
+            << here << u"Alpha"_s << false << QString() << QString() << true;
+        QTest::newRow("due, own setting edited away from the speaker's world")
+            << here << u"Alpha"_s << true << u"Beta"_s << QString() << false;
+        QTest::newRow("due, own setting edited to the speaker's world")
+            << here << u"Beta"_s << true << u"Alpha"_s << QString() << true;
+        QTest::newRow("due, hearing slot's setting edited to the bot's world")
+            << here << u"Beta"_s << true << QString() << u"Beta"_s << true;
+        QTest::newRow("due, hearing slot's setting edited away from the bot's world")
+            << here << u"Alpha"_s << true << QString() << u"Beta"_s << false;
+    }
+    void slotWithDueEventsRelaysOnlyOutsideTheSpeakersWorld()
+    {
+        QFETCH(QString, identity);
+        QFETCH(QString, world);
+        QFETCH(bool, due);
+        QFETCH(QString, editedWorld);
+        QFETCH(QString, editedHearingWorld);
+        QFETCH(bool, relays);
+        FanoutFixture f;
+        QVERIFY(f.logIn(3, u"127.0.0.1:6670"_s, u"Alpha"_s));
+        QVERIFY(f.logIn(9, identity, world));
+        if (due)
+            f.fixture.sdk(9).queueEvent(WorldEvent::AvatarArrived, {{WorldAttribute::AvatarSession, 77},
+                                                                    {WorldAttribute::AvatarName, u"Ann"_s}});
+        if (!editedWorld.isEmpty())
+            f.editWorld(9, editedWorld);
+        if (!editedHearingWorld.isEmpty())
+            f.editWorld(3, editedHearingWorld);
+        f.fixture.state().slot(3).Roster.insert(u"Ann"_s, 0, 77);
+        f.fanout.WriteChatLog(u"Ann"_s, u"hello"_s, SlotNumber(3), false, SessionId(77));
+        QCOMPARE(f.sayingSlots(), FanoutFixture::allBut(relays ? QList<int>{3} : QList<int>{3, 9}));
     }
 
     void dropsFilteredLines_data()

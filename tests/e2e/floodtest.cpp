@@ -41,6 +41,17 @@ private slots:
         // Afterwards everyone else is still relayed both ways.
         dan.say(u"after the flood"_s);
         QVERIFY(cleo.waitForChat(u"say"_s, u"[Relay1]"_s, u"Dan:      after the flood"_s, 30000));
+        // The notice comes at the bot's first turn after a drop, and on a
+        // slow machine much of the flood may still be on its way then; a
+        // line Cleo says right behind it is dropped with it. The server has
+        // passed all her lines on once it answers her ping (the answer may
+        // wait behind the rest of the flood: each try is a new probe). Eve
+        // arrives after them all, so once the bot has answered her it holds
+        // none of Cleo's lines.
+        QTRY_VERIFY_WITH_TIMEOUT(cleo.ping(), 30000);
+        PersonClient eve;
+        QVERIFY(eve.join(universe.port(), 1005, u"eve-pw"_s, u"Alpha"_s));
+        QVERIFY(eve.syncWithBot(u"[Relay1]"_s));
         cleo.say(u"sorry"_s);
         QVERIFY(dan.waitForChat(u"say"_s, u"[Relay2]"_s, u"Cleo:      sorry"_s, 30000));
         for (const QString &line : program.lines()) {

@@ -93,6 +93,18 @@ bool PersonClient::waitForProbeAnswer(const QString &botName, qsizetype from)
     return !waitForEvent(QStringLiteral("chat"), versionReply, 10000, from).isEmpty();
 }
 
+bool PersonClient::syncWithBots(std::initializer_list<BotProbe> probes)
+{
+    QList<qsizetype> answersFrom;
+    for (const BotProbe &probe : probes)
+        answersFrom << probe.person.probeBot(probe.session);
+    qsizetype next = 0;
+    for (const BotProbe &probe : probes)
+        if (!probe.person.waitForProbeAnswer(probe.botName, answersFrom.at(next++)))
+            return false;
+    return true;
+}
+
 void PersonClient::collect()
 {
     const QList<QJsonObject> &received = m_peer.received();

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <functional>
+#include <initializer_list>
 
 // A person in a world, scripted over the shared protocol client: logs in
 // with a citizen password, enters a world, becomes visible and keeps every
@@ -46,6 +47,18 @@ public:
     {
         return waitForProbeAnswer(botName, probeBot(session));
     }
+
+    // Several barriers at once: all probes go out before any answer is
+    // awaited, so the fleet answers them in one turn of its pump rather
+    // than one turn each. Each answer still orders only what that bot sent
+    // that person.
+    struct BotProbe
+    {
+        PersonClient &person;
+        QString botName;
+        qint32 session = 0;
+    };
+    static bool syncWithBots(std::initializer_list<BotProbe> probes);
 
 private:
     // Moves the events the peer received since the last call to m_events.

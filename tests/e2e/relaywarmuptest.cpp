@@ -78,9 +78,9 @@ private slots:
         QVERIFY(dan.waitForChat(QStringLiteral("say"), QStringLiteral("[Warm3]"), Heard));
 
         // Whatever the new bot said before it answers has arrived then.
-        QVERIFY(cleo.syncWithBot(QStringLiteral("[Warm2]"), warm2));
-        QVERIFY(ann.syncWithBot(QStringLiteral("[Warm2]"), warm2));
-        QVERIFY(dan.syncWithBot(QStringLiteral("[Warm3]")));
+        QVERIFY(PersonClient::syncWithBots({{cleo, QStringLiteral("[Warm2]"), warm2},
+                                            {ann, QStringLiteral("[Warm2]"), warm2},
+                                            {dan, QStringLiteral("[Warm3]")}}));
         QVERIFY2(copiesFrom(cleo, QStringLiteral("[Warm2]"), Heard) == 0,
                  "the new bot repeated the line into the world it was said in");
         QVERIFY2(copiesFrom(ann, QStringLiteral("[Warm2]"), Heard) == 0, "Ann heard her own line repeated");
@@ -90,8 +90,8 @@ private slots:
         cleo.say(QStringLiteral("after the turn"));
         const QString after = QStringLiteral("Cleo:      after the turn");
         QVERIFY(dan.waitForChat(QStringLiteral("say"), QStringLiteral("[Warm3]"), after));
-        QVERIFY(cleo.syncWithBot(QStringLiteral("[Warm2]"), warm2));
-        QVERIFY(dan.syncWithBot(QStringLiteral("[Warm3]")));
+        QVERIFY(PersonClient::syncWithBots(
+            {{cleo, QStringLiteral("[Warm2]"), warm2}, {dan, QStringLiteral("[Warm3]")}}));
         QCOMPARE(copiesFrom(cleo, QStringLiteral("[Warm2]"), after), 0);
         QCOMPARE(copiesFrom(cleo, QStringLiteral("[Warm1]"), after), 0);
         // Both Alpha bots heard Cleo, and each made the Beta bot repeat her.
@@ -129,11 +129,11 @@ private slots:
         // Both Alpha bots heard her, and each has the Beta bot repeat her.
         QTRY_COMPARE_WITH_TIMEOUT(copiesFrom(dan, QStringLiteral("[Warm3]"), line), 2, 10000);
         QVERIFY(fleet.program().waitForLine(QStringLiteral("status: slot 3 ONLINE")));
-        QVERIFY(cleo.syncWithBot(QStringLiteral("[Warm2]"), warm2));
-        QVERIFY(cleo.syncWithBot(
-            QStringLiteral("[Warm1]"),
-            arrivalOf(cleo, QStringLiteral("[Warm1]")).value(QStringLiteral("session")).toInt()));
-        QVERIFY(dan.syncWithBot(QStringLiteral("[Warm3]")));
+        const qint32 warm1 =
+            arrivalOf(cleo, QStringLiteral("[Warm1]")).value(QStringLiteral("session")).toInt();
+        QVERIFY(PersonClient::syncWithBots({{cleo, QStringLiteral("[Warm2]"), warm2},
+                                            {cleo, QStringLiteral("[Warm1]"), warm1},
+                                            {dan, QStringLiteral("[Warm3]")}}));
         QVERIFY2(copiesFrom(cleo, QStringLiteral("[Warm2]"), line) == 0,
                  "the new bot repeated the line into the world it was said in");
         QCOMPARE(copiesFrom(cleo, QStringLiteral("[Warm1]"), line), 0);
@@ -172,14 +172,18 @@ private slots:
         const QString line = QStringLiteral("Eve:      just arrived");
 
         QTRY_COMPARE_WITH_TIMEOUT(copiesFrom(dan, QStringLiteral("[Warm3]"), line), 2, 10000);
-        for (const QString &bot : {QStringLiteral("[Warm1]"), QStringLiteral("[Warm2]")}) {
-            const qint32 session = arrivalOf(eve, bot).value(QStringLiteral("session")).toInt();
-            QVERIFY(eve.syncWithBot(bot, session));
-            QVERIFY(cleo.syncWithBot(bot, session));
+        const QString warm1 = QStringLiteral("[Warm1]"), warm2 = QStringLiteral("[Warm2]");
+        const qint32 session1 = arrivalOf(eve, warm1).value(QStringLiteral("session")).toInt();
+        const qint32 session2 = arrivalOf(eve, warm2).value(QStringLiteral("session")).toInt();
+        QVERIFY(PersonClient::syncWithBots({{eve, warm1, session1},
+                                            {cleo, warm1, session1},
+                                            {eve, warm2, session2},
+                                            {cleo, warm2, session2},
+                                            {dan, QStringLiteral("[Warm3]")}}));
+        for (const QString &bot : {warm1, warm2}) {
             QVERIFY2(copiesFrom(eve, bot, line) == 0, "Eve heard her own line repeated");
             QCOMPARE(copiesFrom(cleo, bot, line), 0);
         }
-        QVERIFY(dan.syncWithBot(QStringLiteral("[Warm3]")));
         QCOMPARE(copiesFrom(dan, QStringLiteral("[Warm3]"), line), 2);
         QCOMPARE(fleet.program().terminate(), 0);
     }

@@ -23,11 +23,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to 15 seconds for a condition (a command) to hold.
+# Waits up to 30 seconds for a condition (a command) to hold: a loaded
+# machine starts the X programs slowly, and a passing run waits no longer.
 wait_for() {
   local what=$1
   shift
-  for _ in $(seq 150); do
+  for _ in $(seq 300); do
     if "$@"; then return 0; fi
     sleep 0.1
   done
@@ -46,11 +47,13 @@ unset WAYLAND_DISPLAY
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+# The output is read whole before it is matched: under pipefail, "grep -q"
+# ending at the first match can make the writer's SIGPIPE fail the check.
+wm_ready() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* ]]; }
 wait_for "openbox manages the screen" wm_ready
 trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.log" 2>&1 &
 pids+=($!)
-tray_ready() { xwininfo -root -tree | grep -q '"panel": ("panel" "trayer")'; }
+tray_ready() { [[ $(xwininfo -root -tree 2>/dev/null) == *'"panel": ("panel" "trayer")'* ]]; }
 wait_for "trayer shows its panel" tray_ready
 
 mkdir -p "$work/data"

@@ -14,6 +14,19 @@ QJsonObject arrivalOf(PersonClient &person, const QString &bot)
     });
 }
 
+// Two bots of Ann's in Alpha and one in Beta; the slots to log in at start.
+TestFleet warmFleet(quint16 port, const QString &login, const QString &welcome)
+{
+    const QString ownerPassword = QStringLiteral("ann-priv");
+    return TestFleet({slotIn(1, 1001, ownerPassword, QStringLiteral("Warm1"), QStringLiteral("Alpha"),
+                             QStringLiteral("Alpha plaza"), port),
+                      slotIn(2, 1001, ownerPassword, QStringLiteral("Warm2"), QStringLiteral("Alpha"),
+                             QStringLiteral("Alpha gate"), port),
+                      slotIn(3, 1001, ownerPassword, QStringLiteral("Warm3"), QStringLiteral("Beta"),
+                             QStringLiteral("Beta gate"), port)},
+                     {QStringLiteral("--login"), login}, welcome);
+}
+
 int copiesFrom(const PersonClient &person, const QString &bot, const QString &text)
 {
     int copies = 0;
@@ -43,14 +56,7 @@ private slots:
         TestUniverse universe(e2eUniverseConfig());
         QVERIFY(universe.port() != 0);
         const quint16 port = universe.port();
-        const QString ownerPassword = QStringLiteral("ann-priv");
-        TestFleet fleet({slotIn(1, 1001, ownerPassword, QStringLiteral("Warm1"), QStringLiteral("Alpha"),
-                                QStringLiteral("Alpha plaza"), port),
-                         slotIn(2, 1001, ownerPassword, QStringLiteral("Warm2"), QStringLiteral("Alpha"),
-                                QStringLiteral("Alpha gate"), port),
-                         slotIn(3, 1001, ownerPassword, QStringLiteral("Warm3"), QStringLiteral("Beta"),
-                                QStringLiteral("Beta gate"), port)},
-                        {QStringLiteral("--login"), QStringLiteral("1,3")}, QStringLiteral("Welcome"));
+        TestFleet fleet = warmFleet(port, QStringLiteral("1,3"), QStringLiteral("Welcome"));
         QVERIFY(fleet.program().waitForLine(QStringLiteral("status: slot 1 ONLINE")));
         QVERIFY(fleet.program().waitForLine(QStringLiteral("status: slot 3 ONLINE")));
 
@@ -112,14 +118,7 @@ private slots:
         QVERIFY(cleo.join(port, 1003, QStringLiteral("cleo-pw"), QStringLiteral("Alpha")));
         QVERIFY(dan.join(port, 1004, QStringLiteral("dan-pw"), QStringLiteral("Beta")));
 
-        const QString ownerPassword = QStringLiteral("ann-priv");
-        TestFleet fleet({slotIn(1, 1001, ownerPassword, QStringLiteral("Warm1"), QStringLiteral("Alpha"),
-                                QStringLiteral("Alpha plaza"), port),
-                         slotIn(2, 1001, ownerPassword, QStringLiteral("Warm2"), QStringLiteral("Alpha"),
-                                QStringLiteral("Alpha gate"), port),
-                         slotIn(3, 1001, ownerPassword, QStringLiteral("Warm3"), QStringLiteral("Beta"),
-                                QStringLiteral("Beta gate"), port)},
-                        {QStringLiteral("--login"), QStringLiteral("1-3")});
+        TestFleet fleet = warmFleet(port, QStringLiteral("1-3"), {});
         const qint32 warm2 =
             arrivalOf(cleo, QStringLiteral("[Warm2]")).value(QStringLiteral("session")).toInt();
         QVERIFY(warm2 != 0);
@@ -149,14 +148,7 @@ private slots:
         TestUniverse universe(e2eUniverseConfig());
         QVERIFY(universe.port() != 0);
         const quint16 port = universe.port();
-        const QString ownerPassword = QStringLiteral("ann-priv");
-        TestFleet fleet({slotIn(1, 1001, ownerPassword, QStringLiteral("Warm1"), QStringLiteral("Alpha"),
-                                QStringLiteral("Alpha plaza"), port),
-                         slotIn(2, 1001, ownerPassword, QStringLiteral("Warm2"), QStringLiteral("Alpha"),
-                                QStringLiteral("Alpha gate"), port),
-                         slotIn(3, 1001, ownerPassword, QStringLiteral("Warm3"), QStringLiteral("Beta"),
-                                QStringLiteral("Beta gate"), port)},
-                        {QStringLiteral("--login"), QStringLiteral("1-3")}, QStringLiteral("Welcome"));
+        TestFleet fleet = warmFleet(port, QStringLiteral("1-3"), QStringLiteral("Welcome"));
         for (int slot = 1; slot <= 3; ++slot)
             QVERIFY(fleet.program().waitForLine(QStringLiteral("status: slot %1 ONLINE").arg(slot)));
         PersonClient cleo, dan, eve;

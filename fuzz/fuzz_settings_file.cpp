@@ -22,11 +22,6 @@
 namespace {
 std::unique_ptr<QTemporaryDir> g_folder;
 std::optional<SecretKey> g_key;
-
-QByteArray sealContext(int slot)
-{
-    return "TeVo PhoneBot Settings.ini slot " + QByteArray::number(slot);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -60,14 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SettingsLayout::fromLines(read.lines, details, welcome, [](int slot, const QString &text) {
         if (!SealedText::isSealed(text))
             return text;
-        const auto password = SealedText::open(*g_key, text, sealContext(slot));
+        const auto password = SealedText::open(*g_key, text, SettingsLayout::sealContext(slot));
         if (password) {
             // What opens seals again and opens to the same text.
-            const QString again = SealedText::seal(*g_key, *password, sealContext(slot));
-            if (SealedText::open(*g_key, again, sealContext(slot)) != password)
+            const QString again = SealedText::seal(*g_key, *password, SettingsLayout::sealContext(slot));
+            if (SealedText::open(*g_key, again, SettingsLayout::sealContext(slot)) != password)
                 __builtin_trap();
             // ...and only in its own slot.
-            if (SealedText::open(*g_key, again, sealContext(slot % 50 + 1)))
+            if (SealedText::open(*g_key, again, SettingsLayout::sealContext(slot % 50 + 1)))
                 __builtin_trap();
         }
         return password.value_or(QString());

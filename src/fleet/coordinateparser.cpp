@@ -4,10 +4,20 @@
 
 namespace {
 
+// The regional format's signs and decimal point: QLocale builds a new
+// string on every call, so they are looked up once per coordinate text.
+struct NumberSymbols
+{
+    QString decimalPoint;
+    QString negativeSign;
+    QString positiveSign;
+};
+
 // floor(number of the text x factor), factor a power of ten, computed on the
 // decimal digits so that 1.001 x 1000 gives 1001 and not 1000.999... A text
 // that is not a number, or a result outside 32 bits, gives nothing.
-CoordValue scaledFloor(const QString &text, int decimalShift, bool negate, const QLocale &locale)
+CoordValue scaledFloor(QStringView text, int decimalShift, bool negate, const QLocale &locale,
+                       const NumberSymbols &symbols)
 {
     if (text.isEmpty())
         return 0.0;
@@ -16,44 +26,52 @@ CoordValue scaledFloor(const QString &text, int decimalShift, bool negate, const
     if (!ok)
         return std::nullopt;
 
+    // The digits of the scaled whole number (the integer digits, then the
+    // first decimalShift fraction digits) are accumulated as they come; more
+    // than 11 of them past the leading zeros cannot fit in 32 bits.
+    constexpr int MaxWholeDigits = 11;
     bool negative = negate;
-    QString integerDigits;
-    QString fractionDigits;
+    qint64 whole = 0;
+    int wholeDigits = 0; // counted from the first non-zero digit
+    int fractionDigits = 0;
+    bool hasRemainder = false;
     bool inFraction = false;
-    // Looked at once, not per character: each call builds a new string.
-    const QString decimalPoint = locale.decimalPoint();
-    const QString negativeSign = locale.negativeSign();
-    const QString positiveSign = locale.positiveSign();
+    const auto addDigit = [&](int digit) {
+        if (wholeDigits > 0 || digit != 0) {
+            whole = whole * 10 + digit;
+            ++wholeDigits;
+        }
+        return wholeDigits <= MaxWholeDigits;
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QStringView rest = QStringView(text).mid(i);
+        const QStringView rest = text.mid(i);
         const QChar c = text.at(i);
         if (c.isDigit()) {
-            (inFraction ? fractionDigits : integerDigits) += QChar(u'0' + c.digitValue());
-        } else if (rest.startsWith(decimalPoint)) {
+            const int digit = c.digitValue();
+            if (!inFraction || fractionDigits < decimalShift) {
+                if (!addDigit(digit))
+                    return std::nullopt;
+            } else {
+                hasRemainder = hasRemainder || digit != 0;
+            }
+            if (inFraction)
+                ++fractionDigits;
+        } else if (rest.startsWith(symbols.decimalPoint)) {
             inFraction = true;
-            i += decimalPoint.size() - 1;
-        } else if (rest.startsWith(negativeSign)) {
+            i += symbols.decimalPoint.size() - 1;
+        } else if (rest.startsWith(symbols.negativeSign)) {
             negative = !negative;
-            i += negativeSign.size() - 1;
-        } else if (rest.startsWith(positiveSign)) {
-            i += positiveSign.size() - 1;
+            i += symbols.negativeSign.size() - 1;
+        } else if (rest.startsWith(symbols.positiveSign)) {
+            i += symbols.positiveSign.size() - 1;
         } else {
             return std::nullopt; // an exponent or another form the shift cannot take
         }
     }
-    while (fractionDigits.size() < decimalShift)
-        fractionDigits += u'0';
-    QString whole = integerDigits + fractionDigits.left(decimalShift);
-    bool hasRemainder = false;
-    for (const QChar digit : fractionDigits.mid(decimalShift))
-        hasRemainder = hasRemainder || digit != u'0';
-    while (whole.size() > 1 && whole.startsWith(u'0'))
-        whole.remove(0, 1);
-    if (whole.isEmpty())
-        whole = QStringLiteral("0");
-    if (whole.size() > 11)
-        return std::nullopt;
-    qint64 value = whole.toLongLong();
+    for (; fractionDigits < decimalShift; ++fractionDigits)
+        if (!addDigit(0))
+            return std::nullopt;
+    qint64 value = whole;
     if (negative) {
         value = -value;
         if (hasRemainder)
@@ -83,20 +101,22 @@ CoordinateParse parseCoordinateText(const QString &text, const QLocale &original
         return out;
     }
 
+    const NumberSymbols symbols{locale.decimalPoint(), locale.negativeSign(), locale.positiveSign()};
     bool nsSeen = false;
     bool ewSeen = false;
-    QString pending; // the cells not yet emptied, joined
-    const auto takePart = [&](CoordValue &target, const QString &number, bool negate) {
-        target = scaledFloor(number, 3, negate, locale);
-        pending.clear();
-        if (!target)
-            out.error = CoordinateParse::Error::BadValue;
-        return bool(target);
-    };
-
-    for (const QChar c : text) {
-        const QString before = pending;
-        pending += c;
+    // The cells not yet emptied, joined, are the text from pendingStart up
+    // to the character being read.
+    qsizetype pendingStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const QStringView before = QStringView(text).sliced(pendingStart, i - pendingStart);
+        const auto takePart = [&](CoordValue &target, QStringView number, bool negate) {
+            target = scaledFloor(number, 3, negate, locale, symbols);
+            pendingStart = i + 1;
+            if (!target)
+                out.error = CoordinateParse::Error::BadValue;
+            return bool(target);
+        };
         bool taken = false;
         if ((c == u'N' || c == u'n') && !nsSeen) {
             if (!takePart(out.NorthSouth, before, false))
@@ -115,14 +135,14 @@ CoordinateParse parseCoordinateText(const QString &text, const QLocale &original
                 return out;
             ewSeen = taken = true;
         } else if (c == u'a' || c == u'A') {
-            if (!takePart(out.Altitude, decimalForm(out.Altitude) + before, false))
+            if (!takePart(out.Altitude, decimalForm(out.Altitude).append(before), false))
                 return out;
             taken = true;
         }
         if (taken)
             continue;
         if (c == u' ') {
-            pending.clear();
+            pendingStart = i + 1;
         } else if (c == u'N' || c == u'n' || c == u'S' || c == u's') {
             out.error = CoordinateParse::Error::RepeatedNorthSouth;
             return out;
@@ -135,7 +155,7 @@ CoordinateParse parseCoordinateText(const QString &text, const QLocale &original
     for (CoordValue *value : {&out.WestEast, &out.NorthSouth, &out.Altitude})
         if (!*value)
             *value = 0.0;
-    out.Direction = scaledFloor(pending, 2, false, locale);
+    out.Direction = scaledFloor(QStringView(text).sliced(pendingStart), 2, false, locale, symbols);
     if (!out.Direction)
         out.error = CoordinateParse::Error::BadValue;
     return out;

@@ -10,13 +10,6 @@
 namespace {
 const QString SettingsFileName = QStringLiteral("Settings.ini");
 
-// Binds a sealed password to its slot, so that lines swapped between
-// groups do not log a bot in with another bot's password.
-QByteArray sealContext(int slot)
-{
-    return "TeVo PhoneBot Settings.ini slot " + QByteArray::number(slot);
-}
-
 QString slotListText(const QList<int> &slotNumbers)
 {
     QStringList numbers;
@@ -41,8 +34,9 @@ void Fleet::LoadSettings()
                 return text; // written in clear
             if (!key)
                 key = SecretKey::load(m_config.keyDirectory, false);
-            const auto password =
-                key->key ? SealedText::open(*key->key, text, sealContext(slot)) : std::nullopt;
+            const auto password = key->key
+                                      ? SealedText::open(*key->key, text, SettingsLayout::sealContext(slot))
+                                      : std::nullopt;
             if (!password) {
                 unopened << slot;
                 m_unopenedPasswordLines.at(slot - 1) = text;
@@ -143,7 +137,7 @@ bool Fleet::SaveSettings()
         m_state.Details, m_state.WelcomeMessage, [&](int slot, const QString &password) {
             if (password.isEmpty())
                 return m_unopenedPasswordLines.at(slot - 1);
-            return SealedText::seal(*key, password, sealContext(slot));
+            return SealedText::seal(*key, password, SettingsLayout::sealContext(slot));
         });
     const TextFile::Write written = TextFile::writeLines(path, lines);
     if (!written.ok)

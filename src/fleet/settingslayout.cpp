@@ -1,5 +1,10 @@
 #include "settingslayout.h"
 
+QByteArray SettingsLayout::sealContext(int slot)
+{
+    return "TeVo PhoneBot Settings.ini slot " + QByteArray::number(slot);
+}
+
 int SettingsLayout::lineOf(int slot, int column)
 {
     for (int i = 0; i < LinesPerSlot; ++i)

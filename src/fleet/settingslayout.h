@@ -3,6 +3,7 @@
 #include "botdetails.h"
 #include "fleetlimits.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,11 @@ int lineOf(int slot, int column);
 // Turns a stored password line into the password, or a password into the
 // line to store; the slot is passed so a line cannot move to another slot.
 using PasswordLine = std::function<QString(int slot, const QString &text)>;
+
+// What a slot's sealed password line is bound to, so that lines swapped
+// between groups do not log a bot in with another bot's password. Stored
+// files depend on it: changing it makes every sealed password unreadable.
+QByteArray sealContext(int slot);
 
 // The LineCount lines for the details and the welcome message.
 QStringList toLines(const BotDetails &details, const QString &welcome, const PasswordLine &protect);

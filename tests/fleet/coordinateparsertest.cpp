@@ -35,6 +35,10 @@ private slots:
         QTest::newRow("negative number south") << us << QStringLiteral("-2S") << 2000. << 0. << 0. << 0.;
         QTest::newRow("heading fraction") << us << QStringLiteral("1N 45.5") << 1000. << 0. << 0. << 4550.;
         QTest::newRow("capital altitude") << us << QStringLiteral("2A") << 0. << 0. << 2000. << 0.;
+        QTest::newRow("leading zeros are no digits")
+            << us << QStringLiteral("0000000000002.5N") << 2500. << 0. << 0. << 0.;
+        QTest::newRow("32-bit limits")
+            << us << QStringLiteral("2147483.647N -2147483.648W") << 2147483647. << -2147483648. << 0. << 0.;
 
         const QString de = QStringLiteral("de_DE");
         QTest::newRow("decimal comma")
@@ -68,6 +72,8 @@ private slots:
             << us << QStringLiteral("1N 90x") << CoordinateParse::Error::BadValue;
         QTest::newRow("too large for 32 bits")
             << us << QStringLiteral("3000000N") << CoordinateParse::Error::BadValue;
+        QTest::newRow("one past the 32-bit limit")
+            << us << QStringLiteral("2147483.648N") << CoordinateParse::Error::BadValue;
         QTest::newRow("text over 999 characters")
             << us << (QStringLiteral("1N ") + QString(997, u'1')) << CoordinateParse::Error::BadValue;
         QTest::newRow("point in a comma locale")

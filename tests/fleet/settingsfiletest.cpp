@@ -155,6 +155,33 @@ private slots:
         QCOMPARE(again.state().Details.cell(2, DetailColumn::PrivilegePassword), u"tvs1:plain"_s);
     }
 
+    // Files in use hold lines sealed by earlier builds. This one was sealed
+    // for slot 1 under the key 0x01, 0x02, ... 0x20: a change to the seal's
+    // format or to what it is bound to would leave every stored password
+    // unopened, and only this test would tell.
+    void passwordSealedByAnEarlierBuildStillOpens()
+    {
+        FleetFixture f;
+        const QString keyDirectory = f.fleet->config().keyDirectory;
+        QVERIFY(QDir().mkdir(keyDirectory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QByteArray key;
+        for (int i = 1; i <= SecretKey::Bytes; ++i)
+            key += char(i);
+        const QString keyFile = QDir(keyDirectory).filePath(SecretKey::FileName);
+        writeFile(keyFile, key);
+        QVERIFY(QFile::setPermissions(keyFile, QFile::ReadOwner | QFile::WriteOwner));
+        const QByteArray sealed = "tvs1:AnFFMVOPTztAk2yZl7Zemw+zL4Y0STQynGzjmCDrvYU1TvA9Z/9IaLIOlk2CmeF/";
+        const int passwordLine = SettingsLayout::lineOf(1, DetailColumn::PrivilegePassword);
+        QByteArray file;
+        for (int line = 1; line <= SettingsLayout::LineCount; ++line)
+            file += (line == passwordLine ? sealed : QByteArray()) + "\r\n";
+        writeFile(f.fleet->dataPath(u"Settings.ini"_s), file);
+
+        f.fleet->Form_Load();
+        QCOMPARE(f.state().Details.cell(1, DetailColumn::PrivilegePassword), u"ann-priv"_s);
+        QVERIFY(f.notifier.messages.isEmpty());
+    }
+
     // A sealed line that does not open is no password: each case leaves the
     // slots it hits empty and names them in one message, the rest load.
     void unopenedPasswordsStartEmpty_data()

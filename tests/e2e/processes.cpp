@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -78,7 +79,7 @@ TestUniverse::TestUniverse(const QByteArray &configJson)
     m_port = quint16(line.section(u':', -1).toUInt());
 }
 
-TestFleet::TestFleet(const QList<SlotSettings> &slots_, const QStringList &arguments, const QString &welcome)
+bool writeSettingsFile(const QString &folder, const QList<SlotSettings> &slots_, const QString &welcome)
 {
     QStringList lines;
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
@@ -90,10 +91,14 @@ TestFleet::TestFleet(const QList<SlotSettings> &slots_, const QStringList &argum
               << s.description << s.universe << s.port;
     }
     lines << welcome;
-    QFile file(m_dir.filePath(QStringLiteral("Settings.ini")));
-    if (file.open(QIODevice::WriteOnly))
-        file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-    file.close();
+    QFile file(QDir(folder).filePath(QStringLiteral("Settings.ini")));
+    const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+TestFleet::TestFleet(const QList<SlotSettings> &slots_, const QStringList &arguments, const QString &welcome)
+{
+    writeSettingsFile(m_dir.path(), slots_, welcome);
     m_program = std::make_unique<RunningProgram>(
         QStringLiteral(TEVO_PHONEBOT_BIN),
         QStringList{QStringLiteral("--headless"), QStringLiteral("--data-dir"), m_dir.path()} + arguments);

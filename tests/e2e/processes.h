@@ -59,6 +59,10 @@ struct SlotSettings
 SlotSettings slotIn(int slot, int citizen, const QString &password, const QString &bot, const QString &world,
                     const QString &description, quint16 port);
 
+// Writes folder/Settings.ini with the given slots filled, the others empty,
+// and the welcome message; false when the file cannot be written.
+bool writeSettingsFile(const QString &folder, const QList<SlotSettings> &slots_, const QString &welcome);
+
 // A headless fleet over its own data folder.
 class TestFleet final
 {

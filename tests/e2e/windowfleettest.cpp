@@ -1,9 +1,8 @@
-#include "fleet/fleetlimits.h"
 #include "personclient.h"
 #include "processes.h"
 #include "testregistry.h"
 
-#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -29,20 +28,7 @@ private slots:
         const QList<SlotSettings> slots_ = {
             slotIn(1, 1001, u"ann-priv"_s, u"Relay1"_s, u"Alpha"_s, u"Alpha plaza"_s, universe.port()),
             slotIn(2, 1002, u"bob-priv"_s, u"Relay2"_s, u"Gamma"_s, u"Gamma garden"_s, universe.port())};
-        QStringList lines;
-        for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
-            SlotSettings s;
-            for (const SlotSettings &given : slots_)
-                if (given.slot == slot)
-                    s = given;
-            lines << s.citizen << s.privilegePassword << s.botName << s.world << s.coordinates << s.avatar
-                  << s.description << s.universe << s.port;
-        }
-        lines << u"Hello from the window"_s;
-        QFile file(data.filePath(u"Settings.ini"_s));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write((lines.join(u"\r\n"_s) + u"\r\n"_s).toUtf8());
-        file.close();
+        QVERIFY(writeSettingsFile(data.path(), slots_, u"Hello from the window"_s));
 
         RunningProgram program(QStringLiteral(TEVO_PHONEBOT_BIN),
                                {u"--data-dir"_s, data.path(), u"--login"_s, u"1,2"_s});

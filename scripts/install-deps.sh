@@ -10,6 +10,8 @@ packages=(
   chromium dpkg-dev file
   qt6-svg-dev fonts-dejavu-core
   xvfb xauth openbox trayer xdotool x11-utils
+  # The network-fault tests: namespaces, dropped packets, delay.
+  iproute2 nftables vde2
 )
 # The package script checks the systemd units with systemd-analyze.
 command -v systemd-analyze >/dev/null || packages+=(systemd)

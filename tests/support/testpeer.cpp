@@ -35,17 +35,17 @@ bool TestPeer::waitUntil(const std::function<bool()> &done, int waitMs)
     return met || done();
 }
 
-bool TestPeer::connectTo(quint16 port)
+bool TestPeer::connectTo(quint16 port, const QHostAddress &host)
 {
-    startConnect(port);
+    startConnect(port, host);
     if (!waitUntil([this] { return answered(); }))
         return false;
     return m_welcome.value(QLatin1String("ev")).toString() == QLatin1String("welcome");
 }
 
-void TestPeer::startConnect(quint16 port)
+void TestPeer::startConnect(quint16 port, const QHostAddress &host)
 {
-    m_socket->connectToHost(QHostAddress::LocalHost, port);
+    m_socket->connectToHost(host, port);
 }
 
 bool TestPeer::answered() const

@@ -2,6 +2,7 @@
 
 #include "world/lineframer.h"
 
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -25,10 +26,10 @@ public:
 
     // Connects and waits for the welcome; false as soon as the server
     // refuses or closes instead.
-    bool connectTo(quint16 port);
+    bool connectTo(quint16 port, const QHostAddress &host = QHostAddress(QHostAddress::LocalHost));
     // Connects without waiting; answered() holds once the server's first
     // line (a welcome or a refusal) has come, or the connection has ended.
-    void startConnect(quint16 port);
+    void startConnect(quint16 port, const QHostAddress &host = QHostAddress(QHostAddress::LocalHost));
     bool answered() const;
     QJsonObject welcome() const { return m_welcome; }
     // The nonce the next login proof must use: the welcome's, or the one

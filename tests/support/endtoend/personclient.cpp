@@ -5,9 +5,10 @@ PersonClient::PersonClient()
     QObject::connect(&m_peer, &TestPeer::changed, &m_peer, [this] { collect(); });
 }
 
-bool PersonClient::join(quint16 port, int citizen, const QString &password, const QString &world)
+bool PersonClient::join(quint16 port, int citizen, const QString &password, const QString &world,
+                        const QHostAddress &host)
 {
-    if (!m_peer.connectTo(port) || !m_peer.login(citizen, password))
+    if (!m_peer.connectTo(port, host) || !m_peer.login(citizen, password))
         return false;
     m_session = m_peer.enterVisible(world);
     return m_session != 0;

@@ -17,7 +17,8 @@ public:
     PersonClient();
 
     // Connects and logs in; false when any step fails within the timeout.
-    bool join(quint16 port, int citizen, const QString &password, const QString &world);
+    bool join(quint16 port, int citizen, const QString &password, const QString &world,
+              const QHostAddress &host = QHostAddress(QHostAddress::LocalHost));
 
     void say(const QString &text);
     void whisper(qint32 session, const QString &text);

@@ -9,11 +9,28 @@
 #include <QFile>
 #include <QTest>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
+namespace {
+std::unique_ptr<RunningProgram> launch(const QStringList &launcher, const QString &program,
+                                       const QStringList &arguments)
+{
+    if (launcher.isEmpty())
+        return std::make_unique<RunningProgram>(program, arguments);
+    return std::make_unique<RunningProgram>(launcher.first(), (launcher.mid(1) << program) + arguments);
+}
+} // namespace
+
 RunningProgram::RunningProgram(const QString &program, const QStringList &arguments)
 {
     connect(&m_process, &QProcess::readyReadStandardError, this, &RunningProgram::readErrors);
     m_process.setProgram(program);
     m_process.setArguments(arguments);
+    // A launcher such as "ip netns exec" replaces itself with the program,
+    // which keeps the signal.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start();
     m_process.waitForStarted(5000);
 }
@@ -33,6 +50,7 @@ void RunningProgram::readErrors()
     while ((end = m_partial.indexOf('\n')) >= 0) {
         m_lines << QString::fromLocal8Bit(m_partial.left(end));
         m_partial.remove(0, end + 1);
+        emit lineRead(m_lines.constLast());
     }
 }
 
@@ -64,19 +82,31 @@ int RunningProgram::terminate(int timeoutMs)
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
-TestUniverse::TestUniverse(const QByteArray &configJson)
+TestUniverse::TestUniverse(const QByteArray &configJson, const QString &host, const QStringList &launcher)
+    : m_host(host), m_launcher(launcher)
 {
-    const QString path = m_dir.filePath(QStringLiteral("universe.json"));
-    QFile file(path);
+    QFile file(m_dir.filePath(QStringLiteral("universe.json")));
     if (file.open(QIODevice::WriteOnly))
         file.write(configJson);
     file.close();
-    m_program = std::make_unique<RunningProgram>(QStringLiteral(TEVO_UNIVERSE_BIN),
-                                                 QStringList{QStringLiteral("--config"), path,
-                                                             QStringLiteral("--listen"),
-                                                             QStringLiteral("127.0.0.1:0")});
+    start(0);
+}
+
+void TestUniverse::start(quint16 port)
+{
+    m_program = launch(m_launcher, QStringLiteral(TEVO_UNIVERSE_BIN),
+                       {QStringLiteral("--config"), m_dir.filePath(QStringLiteral("universe.json")),
+                        QStringLiteral("--listen"), m_host + u':' + QString::number(port)});
     const QString line = m_program->lineStartingWith(QStringLiteral("tevo-universe: listening on "));
     m_port = quint16(line.section(u':', -1).toUInt());
+}
+
+bool TestUniverse::restart()
+{
+    const quint16 port = m_port;
+    m_program.reset();
+    start(port);
+    return m_port == port && port != 0;
 }
 
 bool writeSettingsFile(const QString &folder, const QList<SlotSettings> &slots_, const QString &welcome)
@@ -96,16 +126,17 @@ bool writeSettingsFile(const QString &folder, const QList<SlotSettings> &slots_,
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-TestFleet::TestFleet(const QList<SlotSettings> &slots_, const QStringList &arguments, const QString &welcome)
+TestFleet::TestFleet(const QList<SlotSettings> &slots_, const QStringList &arguments, const QString &welcome,
+                     const QStringList &launcher)
 {
     writeSettingsFile(m_dir.path(), slots_, welcome);
-    m_program = std::make_unique<RunningProgram>(
-        QStringLiteral(TEVO_PHONEBOT_BIN),
-        QStringList{QStringLiteral("--headless"), QStringLiteral("--data-dir"), m_dir.path()} + arguments);
+    m_program = launch(launcher, QStringLiteral(TEVO_PHONEBOT_BIN),
+                       QStringList{QStringLiteral("--headless"), QStringLiteral("--data-dir"), m_dir.path()} +
+                           arguments);
 }
 
 SlotSettings slotIn(int slot, int citizen, const QString &password, const QString &bot, const QString &world,
-                    const QString &description, quint16 port)
+                    const QString &description, quint16 port, const QString &host)
 {
     return {slot,
             QString::number(citizen),
@@ -115,7 +146,7 @@ SlotSettings slotIn(int slot, int citizen, const QString &password, const QStrin
             QStringLiteral("1N 1W"),
             QStringLiteral("1"),
             description,
-            QStringLiteral("127.0.0.1"),
+            host,
             QString::number(port)};
 }
 

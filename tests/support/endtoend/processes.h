@@ -7,7 +7,8 @@
 #include <memory>
 
 // A program of the project run as a real process; keeps what it writes to
-// standard error, line by line, for the test to wait on.
+// standard error, line by line, for the test to wait on. It dies with the
+// test, so a test that crashes leaves nothing running.
 class RunningProgram final : public QObject
 {
     Q_OBJECT
@@ -26,6 +27,10 @@ public:
     // Sends SIGTERM and waits; the exit code, or -1 when it did not end.
     int terminate(int timeoutMs = 10000);
 
+signals:
+    // Each line of standard error, as it arrives.
+    void lineRead(const QString &line);
+
 private:
     void readErrors();
 
@@ -34,16 +39,26 @@ private:
     QStringList m_lines;
 };
 
-// A universe server on a free loopback port with the test's own citizens
-// and worlds.
+// A universe server with the test's own citizens and worlds on a free port
+// of the host (loopback unless told), run under the launcher when one is
+// given (a command such as "ip netns exec NAME" that runs what follows it).
 class TestUniverse final
 {
 public:
-    explicit TestUniverse(const QByteArray &configJson);
+    explicit TestUniverse(const QByteArray &configJson, const QString &host = QStringLiteral("127.0.0.1"),
+                          const QStringList &launcher = {});
     quint16 port() const { return m_port; }
+    RunningProgram &program() { return *m_program; }
+    // Kills the server as a crash would and starts it again on the same
+    // address and port; false when it does not listen there again.
+    bool restart();
 
 private:
+    void start(quint16 port);
+
     QTemporaryDir m_dir;
+    QString m_host;
+    QStringList m_launcher;
     std::unique_ptr<RunningProgram> m_program;
     quint16 m_port = 0;
 };
@@ -55,19 +70,23 @@ struct SlotSettings
     QString citizen, privilegePassword, botName, world, coordinates, avatar, description, universe, port;
 };
 
-// A slot of a bot standing at 1N 1W with avatar 1 in a universe on loopback.
+// A slot of a bot standing at 1N 1W with avatar 1 in a universe on loopback
+// unless another host is given.
 SlotSettings slotIn(int slot, int citizen, const QString &password, const QString &bot, const QString &world,
-                    const QString &description, quint16 port);
+                    const QString &description, quint16 port,
+                    const QString &host = QStringLiteral("127.0.0.1"));
 
 // Writes folder/Settings.ini with the given slots filled, the others empty,
 // and the welcome message; false when the file cannot be written.
 bool writeSettingsFile(const QString &folder, const QList<SlotSettings> &slots_, const QString &welcome);
 
-// A headless fleet over its own data folder.
+// A headless fleet over its own data folder, run under the launcher when
+// one is given.
 class TestFleet final
 {
 public:
-    TestFleet(const QList<SlotSettings> &slots_, const QStringList &arguments, const QString &welcome = {});
+    TestFleet(const QList<SlotSettings> &slots_, const QStringList &arguments, const QString &welcome = {},
+              const QStringList &launcher = {});
     RunningProgram &program() { return *m_program; }
     QString dataPath() const { return m_dir.path(); }
 

@@ -268,7 +268,11 @@ void UniverseSession::handleMessage(const ServerMessage &message)
         return;
     case Kind::Error:
         qCInfo(lcSession).noquote() << "server error" << message.rc << message.text;
-        return; // the server closes next; that close ends the session
+        // A universe that is stopping closes next anyway; the session need
+        // not wait for the close to reach it.
+        if (message.rc == ResultCode::ShuttingDown)
+            lose(QStringLiteral("the universe is shutting down"));
+        return; // otherwise the server closes next; that close ends the session
     default: m_events(message); return;
     }
 }

@@ -41,7 +41,9 @@ class QTcpSocket;
 // idle time sends a ping; when nothing at all arrives within the answer time
 // after it, the session is lost as if the connection had closed. The ping's
 // reply is dropped like any reply nobody waits for. Written data the peer
-// never acknowledges fails the connection as well (TCP_USER_TIMEOUT).
+// never acknowledges fails the connection as well (TCP_USER_TIMEOUT). An
+// `error` event saying the universe is shutting down loses the session at
+// once rather than at the close that follows.
 //
 // The loss sink hears once per connection that an Open session was lost;
 // a connection that never became Open and a close() from the owner are not

@@ -6,6 +6,8 @@
 #include "world/resultcodes.h"
 #include "world/sessiontimes.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -63,6 +65,23 @@ private slots:
         QCOMPARE(server.requestOps(), LoginOps + QStringList(4, u"ping"_s));
         QVERIFY(!bot.control.hasLiveConnection());
         QTRY_VERIFY(server.clientClosed());
+    }
+
+    void aUniverseShuttingDownLosesTheSessionBeforeItCloses()
+    {
+        const QByteArray error = QJsonDocument(QJsonObject{{u"ev"_s, u"error"_s},
+                                                           {u"rc"_s, ResultCode::ShuttingDown},
+                                                           {u"text"_s, u"the universe is shutting down"_s}})
+                                     .toJson(QJsonDocument::Compact) +
+                                 '\n';
+        // The server never closes: only the error can end the session, and
+        // the keepalive is far too slow to do it within the wait.
+        ScriptedServer server(loginScript() + Script{S::send(error), S::stall()});
+        WatchedBot bot(server, 60000, 60000);
+        QVERIFY(bot.loggedIn);
+        QVERIFY(bot.recorder.pumpUntil(u"UniverseConnectionLost"_s, 5000));
+        QCOMPARE(bot.recorder.lines, QStringList{u"UniverseConnectionLost 278=11"_s});
+        QCOMPARE(bot.control.Say(u"anyone?"_s), ResultCode::ConnectionLost);
     }
 
     void timesFromText_data()

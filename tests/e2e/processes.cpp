@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+
 RunningProgram::RunningProgram(const QString &program, const QStringList &arguments)
 {
     connect(&m_process, &QProcess::readyReadStandardError, this, &RunningProgram::readErrors);
@@ -38,13 +40,16 @@ void RunningProgram::readErrors()
 
 bool RunningProgram::waitForLine(const QString &text, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return m_lines.contains(text); }, timeoutMs);
+    if (QTest::qWaitFor([&] { return m_lines.contains(text); }, timeoutMs))
+        return true;
+    reportMissing(text, timeoutMs);
+    return false;
 }
 
 QString RunningProgram::lineStartingWith(const QString &prefix, int timeoutMs)
 {
     QString found;
-    [[maybe_unused]] const bool seen = QTest::qWaitFor(
+    const bool seen = QTest::qWaitFor(
         [&] {
             for (const QString &line : m_lines)
                 if (line.startsWith(prefix))
@@ -52,7 +57,17 @@ QString RunningProgram::lineStartingWith(const QString &prefix, int timeoutMs)
             return false;
         },
         timeoutMs);
+    if (!seen)
+        reportMissing(prefix + QStringLiteral("..."), timeoutMs);
     return found;
+}
+
+void RunningProgram::reportMissing(const QString &awaited, int timeoutMs) const
+{
+    qWarning().noquote()
+        << m_process.program() << "did not write" << awaited << "within" << timeoutMs
+        << QStringLiteral("ms; its last lines:\n  ") +
+               m_lines.mid(std::max<qsizetype>(0, m_lines.size() - 10)).join(QStringLiteral("\n  "));
 }
 
 int RunningProgram::terminate(int timeoutMs)

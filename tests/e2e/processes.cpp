@@ -114,9 +114,11 @@ bool writeSettingsFile(const QString &folder, const QList<SlotSettings> &slots_,
 TestFleet::TestFleet(const QList<SlotSettings> &slots_, const QStringList &arguments, const QString &welcome)
 {
     writeSettingsFile(m_dir.path(), slots_, welcome);
-    m_program = std::make_unique<RunningProgram>(
-        QStringLiteral(TEVO_PHONEBOT_BIN),
-        QStringList{QStringLiteral("--headless"), QStringLiteral("--data-dir"), m_dir.path()} + arguments);
+    QStringList all{QStringLiteral("--headless"), QStringLiteral("--data-dir"), m_dir.path()};
+    // The cases run at the speed of events; one about the pump names it.
+    if (!arguments.contains(QStringLiteral("--events")))
+        all << QStringLiteral("--events") << QStringLiteral("immediate");
+    m_program = std::make_unique<RunningProgram>(QStringLiteral(TEVO_PHONEBOT_BIN), all + arguments);
 }
 
 SlotSettings slotIn(int slot, int citizen, const QString &password, const QString &bot, const QString &world,

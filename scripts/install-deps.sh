@@ -10,6 +10,7 @@ packages=(
   chromium dpkg-dev file
   qt6-svg-dev fonts-dejavu-core
   xvfb xauth openbox trayer xdotool x11-utils
+  graphviz
 )
 # The package script checks the systemd units with systemd-analyze.
 command -v systemd-analyze >/dev/null || packages+=(systemd)

@@ -45,16 +45,31 @@ function(tevo_add_library name)
 endfunction()
 
 # One QtTest executable per test folder: every *.cpp in it contributes test
-# classes through TEVO_TEST_CLASS, and the shared main runs them all.
+# classes through TEVO_TEST_CLASS, and the shared main runs them all. With
+# PER_CLASS each class is a CTest test of its own (NAME.Class), so a folder
+# of slow process-level cases runs them side by side under ctest -j.
 function(tevo_add_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "PER_CLASS" "" "DEPENDS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
   tevo_autogen_on_new_sources(${name} "${sources}")
   target_link_libraries(${name} PRIVATE tevo_testsupport ${ARG_DEPENDS})
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
+  set(tests "")
+  if(ARG_PER_CLASS)
+    foreach(source ${sources})
+      file(STRINGS ${source} registrations REGEX "^TEVO_TEST_CLASS\\([A-Za-z0-9_]+\\)")
+      foreach(registration ${registrations})
+        string(REGEX REPLACE "^TEVO_TEST_CLASS\\(([A-Za-z0-9_]+)\\).*$" "\\1" class "${registration}")
+        add_test(NAME ${name}.${class} COMMAND ${name} ${class})
+        list(APPEND tests ${name}.${class})
+      endforeach()
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set(tests ${name})
+  endif()
+  set_tests_properties(${tests} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}"
     TIMEOUT 300)
 endfunction()

@@ -10,6 +10,7 @@ packages=(
   chromium dpkg-dev file
   qt6-svg-dev fonts-dejavu-core
   xvfb xauth openbox trayer xdotool x11-utils
+  graphviz
   # The network-fault tests: namespaces, dropped packets, delay.
   iproute2 nftables vde2
 )

@@ -24,8 +24,14 @@ NetworkFleet::NetworkFleet(OperatorNotifier &notifier, FleetOptions options)
     config.DefaultUniverseHost = m_options.defaultUniverse;
     config.immediateEvents = m_options.events == QStringLiteral("immediate");
     auto failures = m_connectFailures;
+    const SessionTimes times = SessionTimes::fromEnvironment();
     m_fleet = std::make_unique<Fleet>(
-        [failures](int) { return std::make_unique<NetworkWorldControl>(failures); }, notifier, config);
+        [failures, times](int) {
+            auto control = std::make_unique<NetworkWorldControl>(failures);
+            control->setTimes(times);
+            return control;
+        },
+        notifier, config);
     m_network = WireFleetHandlers(*m_fleet);
 }
 

@@ -55,6 +55,11 @@
 // UniverseConnectionLost; ending the session from the program queues none
 // and drops what the old session had queued.
 //
+// Dead lines. A session that hears nothing for 15 s pings the universe, and
+// one that then hears nothing for 10 s more is lost like a broken connection
+// (UniverseSession); so is one whose universe says it is shutting down.
+// SessionTimes holds these times and the timeouts above.
+//
 // Floods. A person who talks faster than the fleet relays loses their excess
 // lines, not the bot its connection (EventFloodGuard), and the operator hears
 // of it once a minute at most. A universe that stops reading what the bot
@@ -73,6 +78,7 @@ public:
                                  QObject *parent = nullptr);
     ~NetworkWorldControl() override;
 
+    void setTimes(const SessionTimes &times) { m_session.setTimes(times); }
     void setConnectTimeout(int ms) { m_session.setConnectTimeout(ms); }
     void setReplyTimeout(int ms) { m_session.setReplyTimeout(ms); }
 

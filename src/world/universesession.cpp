@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <limits>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace {
 Q_LOGGING_CATEGORY(lcSession, "tevo.world")
@@ -22,11 +25,26 @@ QString peerText(const QHostAddress &address, quint16 port)
         return QStringLiteral("[%1]:%2").arg(address.toString()).arg(port);
     return QStringLiteral("%1:%2").arg(address.toString()).arg(port);
 }
+
+qint64 monotonicMs()
+{
+    return QDeadlineTimer::current().deadline();
+}
+
+void setUnacknowledgedTimeout(qintptr descriptor, int ms)
+{
+    const unsigned int value = unsigned(ms);
+    if (::setsockopt(int(descriptor), IPPROTO_TCP, TCP_USER_TIMEOUT, &value, sizeof value) != 0)
+        qCInfo(lcSession) << "cannot set TCP_USER_TIMEOUT; only the keepalive ping watches this line";
+}
 } // namespace
 
 UniverseSession::UniverseSession(EventSink events, LossSink losses, QObject *parent)
     : QObject(parent), m_events(std::move(events)), m_losses(std::move(losses))
-{}
+{
+    m_keepalive.setSingleShot(true);
+    connect(&m_keepalive, &QTimer::timeout, this, &UniverseSession::checkKeepalive);
+}
 
 UniverseSession::~UniverseSession()
 {
@@ -50,6 +68,7 @@ qint32 UniverseSession::open(const QString &host, quint16 port)
     }
     m_state = State::Open;
     m_peer = peerText(m_socket->peerAddress(), m_socket->peerPort());
+    startKeepalive();
     return ResultCode::Success;
 }
 
@@ -71,14 +90,15 @@ qint32 UniverseSession::connectSocket(const QString &host, quint16 port)
     });
 
     // The look-up and the connect share the connect time limit.
-    const QDeadlineTimer connectDeadline(m_connectTimeoutMs);
-    const std::optional<QHostAddress> address = resolveHost(host, m_connectTimeoutMs);
+    const QDeadlineTimer connectDeadline(m_times.connectMs);
+    const std::optional<QHostAddress> address = resolveHost(host, m_times.connectMs);
     if (!address)
         return ResultCode::NoConnection;
     m_socket->connectToHost(*address, port);
     if (!waitForConnect(connectDeadline))
         return ResultCode::NoConnection;
-    const QDeadlineTimer deadline(m_replyTimeoutMs);
+    setUnacknowledgedTimeout(m_socket->socketDescriptor(), m_times.unacknowledgedMs);
+    const QDeadlineTimer deadline(m_times.replyMs);
     while (m_nonce.isEmpty()) {
         if (m_state != State::Connecting)
             return ResultCode::ConnectionLost;
@@ -120,7 +140,7 @@ void UniverseSession::close(bool sayBye)
         } else {
             // Written data still leaving: let it go, but not forever.
             connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-            QTimer::singleShot(m_replyTimeoutMs, socket, &QObject::deleteLater);
+            QTimer::singleShot(m_times.replyMs, socket, &QObject::deleteLater);
         }
     }
     m_state = State::Idle;
@@ -130,6 +150,8 @@ void UniverseSession::close(bool sayBye)
     m_awaitedId = 0;
     m_awaitedReply.reset();
     m_timedOut.clear();
+    m_keepalive.stop();
+    m_pingSentMs.reset();
     ++m_serial;
 }
 
@@ -181,7 +203,7 @@ qint32 UniverseSession::request(const QString &op, const QJsonObject &fields, Se
         return rc;
     m_awaitedId = id;
     m_awaitedReply.reset();
-    const QDeadlineTimer deadline(m_replyTimeoutMs);
+    const QDeadlineTimer deadline(m_times.replyMs);
     qint32 rc = ResultCode::Success;
     while (!m_awaitedReply && rc == ResultCode::Success) {
         if (m_state != State::Open)
@@ -223,6 +245,7 @@ void UniverseSession::readAvailable()
     const QByteArray bytes = m_socket->readAll();
     if (bytes.isEmpty())
         return;
+    m_lastReceivedMs = monotonicMs();
     m_stream.append(bytes);
     ServerMessage message;
     while (m_socket && m_stream.next(message))
@@ -245,7 +268,11 @@ void UniverseSession::handleMessage(const ServerMessage &message)
         return;
     case Kind::Error:
         qCInfo(lcSession).noquote() << "server error" << message.rc << message.text;
-        return; // the server closes next; that close ends the session
+        // A universe that is stopping closes next anyway; the session need
+        // not wait for the close to reach it.
+        if (message.rc == ResultCode::ShuttingDown)
+            lose(QStringLiteral("the universe is shutting down"));
+        return; // otherwise the server closes next; that close ends the session
     default: m_events(message); return;
     }
 }
@@ -258,6 +285,8 @@ void UniverseSession::lose(const QString &why)
     // of; open() reports its failure itself.
     const bool announce = m_state == State::Open;
     m_state = State::Lost;
+    m_keepalive.stop();
+    m_pingSentMs.reset();
     if (QTcpSocket *socket = m_socket) {
         // Often inside one of the socket's own signals: let Qt finish
         // with it first; its destructor closes the connection.
@@ -275,4 +304,41 @@ qint32 UniverseSession::nextId()
 {
     m_lastId = m_lastId == std::numeric_limits<qint32>::max() ? 1 : m_lastId + 1;
     return m_lastId;
+}
+
+void UniverseSession::startKeepalive()
+{
+    m_lastReceivedMs = monotonicMs();
+    m_pingSentMs.reset();
+    m_keepalive.start(m_times.keepaliveIdleMs);
+}
+
+void UniverseSession::checkKeepalive()
+{
+    if (m_state != State::Open)
+        return;
+    const qint64 now = monotonicMs();
+    if (m_pingSentMs) {
+        // Anything at all since the ping shows the line alive, the reply
+        // itself or a line that overtook it.
+        if (m_lastReceivedMs < *m_pingSentMs) {
+            const qint64 waited = now - *m_pingSentMs;
+            if (waited >= m_times.keepaliveAnswerMs) {
+                lose(QStringLiteral("no sign of life %1 ms after a keepalive ping").arg(waited));
+                return;
+            }
+            m_keepalive.start(int(m_times.keepaliveAnswerMs - waited));
+            return;
+        }
+        m_pingSentMs.reset();
+    }
+    const qint64 quiet = now - m_lastReceivedMs;
+    if (quiet < m_times.keepaliveIdleMs) {
+        m_keepalive.start(int(m_times.keepaliveIdleMs - quiet));
+        return;
+    }
+    if (send(QStringLiteral("ping"), {}) != ResultCode::Success)
+        return; // the send ended the session itself
+    m_pingSentMs = now;
+    m_keepalive.start(m_times.keepaliveAnswerMs);
 }

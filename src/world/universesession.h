@@ -1,11 +1,13 @@
 #pragma once
 
 #include "protocolmessages.h"
+#include "sessiontimes.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -35,6 +37,14 @@ class QTcpSocket;
 // costs one reply timeout per step, not two. A stop request (WaitStop) ends
 // every wait at once.
 //
+// Dead lines. An Open session that has received nothing for the keepalive
+// idle time sends a ping; when nothing at all arrives within the answer time
+// after it, the session is lost as if the connection had closed. The ping's
+// reply is dropped like any reply nobody waits for. Written data the peer
+// never acknowledges fails the connection as well (TCP_USER_TIMEOUT). An
+// `error` event saying the universe is shutting down loses the session at
+// once rather than at the close that follows.
+//
 // The loss sink hears once per connection that an Open session was lost;
 // a connection that never became Open and a close() from the owner are not
 // announced.
@@ -45,8 +55,8 @@ class UniverseSession final : public QObject
 public:
     enum class State { Idle, Connecting, Open, Lost };
 
-    static constexpr int DefaultConnectTimeoutMs = 3000;
-    static constexpr int DefaultReplyTimeoutMs = 10000;
+    static constexpr int DefaultConnectTimeoutMs = SessionTimes{}.connectMs;
+    static constexpr int DefaultReplyTimeoutMs = SessionTimes{}.replyMs;
     // What the session holds for a universe that has stopped reading; past
     // it the connection counts as broken.
     static constexpr qint64 MaxUnsentBytes = 4 * 1024 * 1024;
@@ -57,9 +67,12 @@ public:
     UniverseSession(EventSink events, LossSink losses, QObject *parent = nullptr);
     ~UniverseSession() override;
 
-    void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
-    void setReplyTimeout(int ms) { m_replyTimeoutMs = ms; }
-    int replyTimeout() const { return m_replyTimeoutMs; }
+    // Takes effect from the next open(); the timeouts from the next wait.
+    void setTimes(const SessionTimes &times) { m_times = times; }
+    const SessionTimes &times() const { return m_times; }
+    void setConnectTimeout(int ms) { m_times.connectMs = ms; }
+    void setReplyTimeout(int ms) { m_times.replyMs = ms; }
+    int replyTimeout() const { return m_times.replyMs; }
 
     State state() const { return m_state; }
     bool isOpen() const { return m_state == State::Open; }
@@ -100,11 +113,12 @@ private:
     void readAvailable();
     void handleMessage(const ServerMessage &message);
     qint32 nextId();
+    void startKeepalive();
+    void checkKeepalive();
 
     EventSink m_events;
     LossSink m_losses;
-    int m_connectTimeoutMs = DefaultConnectTimeoutMs;
-    int m_replyTimeoutMs = DefaultReplyTimeoutMs;
+    SessionTimes m_times;
 
     State m_state = State::Idle;
     QPointer<QTcpSocket> m_socket;
@@ -120,4 +134,10 @@ private:
     qint32 m_awaitedId = 0;
     std::optional<ServerMessage> m_awaitedReply;
     QByteArray m_timedOut; // the request whose reply did not come in time
+
+    // The dead-line watch: one single-shot timer re-armed for what is left
+    // of the quiet time, so a busy session costs no timer restart per read.
+    QTimer m_keepalive;
+    qint64 m_lastReceivedMs = 0;        // monotonic
+    std::optional<qint64> m_pingSentMs; // the ping awaiting any sign of life
 };

@@ -26,8 +26,12 @@ std::unique_ptr<TestFleet> startFleet(const QList<Bot> &bots, quint16 port)
                            bots[i].world + QStringLiteral(" corner"), port);
         login << QString::number(i + 1);
     }
-    auto fleet = std::make_unique<TestFleet>(
-        settings, QStringList{QStringLiteral("--login"), login.join(u',')}, QStringLiteral("Welcome"));
+    auto fleet = std::make_unique<TestFleet>(settings,
+                                             // The order in which the pump serves the slots is what the storm
+                                             // cases are about.
+                                             QStringList{QStringLiteral("--login"), login.join(u','),
+                                                         QStringLiteral("--events"), QStringLiteral("pump")},
+                                             QStringLiteral("Welcome"));
     for (int i = 0; i < bots.size(); ++i)
         if (!fleet->program().waitForLine(QStringLiteral("status: slot %1 ONLINE").arg(i + 1)))
             return nullptr;

@@ -15,6 +15,7 @@ QJsonObject arrivalOf(PersonClient &person, const QString &bot)
 }
 
 // Two bots of Ann's in Alpha and one in Beta; the slots to log in at start.
+// The cases are about the pump's turns, so the fleet keeps it.
 TestFleet warmFleet(quint16 port, const QString &login, const QString &welcome)
 {
     const QString ownerPassword = QStringLiteral("ann-priv");
@@ -24,7 +25,8 @@ TestFleet warmFleet(quint16 port, const QString &login, const QString &welcome)
                              QStringLiteral("Alpha gate"), port),
                       slotIn(3, 1001, ownerPassword, QStringLiteral("Warm3"), QStringLiteral("Beta"),
                              QStringLiteral("Beta gate"), port)},
-                     {QStringLiteral("--login"), login}, welcome);
+                     {QStringLiteral("--login"), login, QStringLiteral("--events"), QStringLiteral("pump")},
+                     welcome);
 }
 
 int copiesFrom(const PersonClient &person, const QString &bot, const QString &text)

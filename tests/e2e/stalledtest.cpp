@@ -3,6 +3,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -52,12 +53,16 @@ private slots:
         StalledUniverse stalled;
         TestUniverse universe(e2eUniverseConfig());
         QVERIFY(stalled.port() != 0 && universe.port() != 0);
+        // A short reply timeout: the case is about how often it is waited
+        // out, not how long it is.
+        qputenv("TEVO_TEST_SESSION_TIMES", "reply=1500");
+        const auto restore = qScopeGuard([] { qunsetenv("TEVO_TEST_SESSION_TIMES"); });
         TestFleet fleet(
             {slotIn(1, 1001, u"ann-priv"_s, u"Stuck"_s, u"Alpha"_s, u"Nowhere"_s, stalled.port()),
              slotIn(2, 1002, u"bob-priv"_s, u"Relay2"_s, u"Beta"_s, u"Near Beta"_s, universe.port())},
             {u"--login"_s, u"all"_s});
         RunningProgram &program = fleet.program();
-        // One reply timeout (10 s) for slot 1, then slot 2 goes ahead.
+        // One reply timeout for slot 1, then slot 2 goes ahead.
         QVERIFY(program.waitForLine(u"status: slot 2 ONLINE"_s, 20000));
         QVERIFY(program.lines().contains(u"message: Login failed. Error: 12"_s));
         QTRY_COMPARE(stalled.ops(), (QStringList{u"login"_s, u"bye"_s}));

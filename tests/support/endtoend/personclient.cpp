@@ -1,5 +1,7 @@
 #include "personclient.h"
 
+#include <QJsonDocument>
+
 PersonClient::PersonClient()
 {
     QObject::connect(&m_peer, &TestPeer::changed, &m_peer, [this] { collect(); });
@@ -41,7 +43,15 @@ QJsonObject PersonClient::waitForEvent(const QString &ev,
         }
         return false;
     };
-    [[maybe_unused]] const bool seen = m_peer.waitUntil(check, timeoutMs);
+    if (!m_peer.waitUntil(check, timeoutMs)) {
+        // A timeout alone says nothing of what went wrong; what did come does.
+        QStringList seen;
+        for (qsizetype i = std::max(from, m_events.size() - 10); i < m_events.size(); ++i)
+            seen << QString::fromUtf8(QJsonDocument(m_events.at(i)).toJson(QJsonDocument::Compact));
+        qWarning().noquote() << "no" << ev << "event as awaited within" << timeoutMs << "ms; the last of"
+                             << m_events.size() - from
+                             << QStringLiteral("that came instead:\n  ") + seen.join(QStringLiteral("\n  "));
+    }
     return found;
 }
 

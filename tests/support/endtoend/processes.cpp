@@ -11,6 +11,7 @@
 
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -56,13 +57,16 @@ void RunningProgram::readErrors()
 
 bool RunningProgram::waitForLine(const QString &text, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return m_lines.contains(text); }, timeoutMs);
+    if (QTest::qWaitFor([&] { return m_lines.contains(text); }, timeoutMs))
+        return true;
+    reportMissing(text, timeoutMs);
+    return false;
 }
 
 QString RunningProgram::lineStartingWith(const QString &prefix, int timeoutMs)
 {
     QString found;
-    [[maybe_unused]] const bool seen = QTest::qWaitFor(
+    const bool seen = QTest::qWaitFor(
         [&] {
             for (const QString &line : m_lines)
                 if (line.startsWith(prefix))
@@ -70,7 +74,17 @@ QString RunningProgram::lineStartingWith(const QString &prefix, int timeoutMs)
             return false;
         },
         timeoutMs);
+    if (!seen)
+        reportMissing(prefix + QStringLiteral("..."), timeoutMs);
     return found;
+}
+
+void RunningProgram::reportMissing(const QString &awaited, int timeoutMs) const
+{
+    qWarning().noquote()
+        << m_process.program() << "did not write" << awaited << "within" << timeoutMs
+        << QStringLiteral("ms; its last lines:\n  ") +
+               m_lines.mid(std::max<qsizetype>(0, m_lines.size() - 10)).join(QStringLiteral("\n  "));
 }
 
 int RunningProgram::terminate(int timeoutMs)
@@ -130,9 +144,11 @@ TestFleet::TestFleet(const QList<SlotSettings> &slots_, const QStringList &argum
                      const QStringList &launcher)
 {
     writeSettingsFile(m_dir.path(), slots_, welcome);
-    m_program = launch(launcher, QStringLiteral(TEVO_PHONEBOT_BIN),
-                       QStringList{QStringLiteral("--headless"), QStringLiteral("--data-dir"), m_dir.path()} +
-                           arguments);
+    QStringList all{QStringLiteral("--headless"), QStringLiteral("--data-dir"), m_dir.path()};
+    // The cases run at the speed of events; one about the pump names it.
+    if (!arguments.contains(QStringLiteral("--events")))
+        all << QStringLiteral("--events") << QStringLiteral("immediate");
+    m_program = launch(launcher, QStringLiteral(TEVO_PHONEBOT_BIN), all + arguments);
 }
 
 SlotSettings slotIn(int slot, int citizen, const QString &password, const QString &bot, const QString &world,

@@ -33,6 +33,8 @@ signals:
 
 private:
     void readErrors();
+    // What a wait that ran out saw instead, for the test's log.
+    void reportMissing(const QString &awaited, int timeoutMs) const;
 
     QProcess m_process;
     QByteArray m_partial;

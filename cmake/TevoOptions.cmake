@@ -47,14 +47,19 @@ endfunction()
 # One QtTest executable per test folder: every *.cpp in it contributes test
 # classes through TEVO_TEST_CLASS, and the shared main runs them all. With
 # PER_CLASS each class is a CTest test of its own (NAME.Class), so a folder
-# of slow process-level cases runs them side by side under ctest -j.
+# of slow process-level cases runs them side by side under ctest -j. With
+# OWN_TESTS the folder adds its own CTest entries (such as one per row of a
+# long table).
 function(tevo_add_test_folder name)
-  cmake_parse_arguments(ARG "PER_CLASS" "" "DEPENDS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "PER_CLASS;OWN_TESTS" "" "DEPENDS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
   tevo_autogen_on_new_sources(${name} "${sources}")
   target_link_libraries(${name} PRIVATE tevo_testsupport ${ARG_DEPENDS})
+  if(ARG_OWN_TESTS)
+    return()
+  endif()
   set(tests "")
   if(ARG_PER_CLASS)
     foreach(source ${sources})

@@ -3,7 +3,13 @@
 #include "systemtools.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QHostAddress>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <csignal>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -14,10 +20,27 @@ QString addressIn(quint32 subnet, quint32 host)
 {
     return QHostAddress(subnet | host).toString();
 }
+
+// A run that the test timeout killed could not delete its namespaces (its
+// programs died with it): those named after a process that is gone are
+// deleted, once per run.
+void deleteLeftovers()
+{
+    static bool done = false;
+    if (std::exchange(done, true))
+        return;
+    static const QRegularExpression ours(u"^tevo-[uf]-(\\d+)-\\d+$"_s);
+    for (const QString &name : QDir(u"/run/netns"_s).entryList(QDir::Files)) {
+        const QRegularExpressionMatch match = ours.match(name);
+        if (match.hasMatch() && ::kill(pid_t(match.captured(1).toLongLong()), 0) != 0 && errno == ESRCH)
+            runTool({u"ip"_s, u"netns"_s, u"delete"_s, name});
+    }
+}
 } // namespace
 
 NamespacePair::NamespacePair()
 {
+    deleteLeftovers();
     const qint64 pid = QCoreApplication::applicationPid();
     const int pair = nextPair++;
     const QString tag = u"%1-%2"_s.arg(pid).arg(pair);

@@ -1,5 +1,7 @@
 #include "tcplistener.h"
 
+#include "tcpkeepalive.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -122,6 +124,7 @@ void TcpListener::acceptPending()
             continue;
         }
         if (fd >= 0) {
+            applyTcpKeepalive(fd);
             emit accepted(fd);
             continue;
         }

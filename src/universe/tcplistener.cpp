@@ -59,11 +59,20 @@ TcpListener::TcpListener(QObject *parent) : QObject(parent), m_resume(new QTimer
 
 TcpListener::~TcpListener()
 {
+    close();
+}
+
+void TcpListener::close()
+{
+    m_resume->stop();
+    // The notifier leaves the event loop before its descriptor closes.
     delete m_notifier;
+    m_notifier = nullptr;
     if (m_fd >= 0)
         ::close(m_fd);
     if (m_spareFd >= 0)
         ::close(m_spareFd);
+    m_fd = m_spareFd = -1;
 }
 
 bool TcpListener::listen(const QHostAddress &address, quint16 port)

@@ -26,6 +26,8 @@ public:
     ~TcpListener() override;
 
     bool listen(const QHostAddress &address, quint16 port);
+    // Stops listening: later connections are refused by the system.
+    void close();
     quint16 port() const { return m_port; }
     QString errorString() const { return m_error; }
 

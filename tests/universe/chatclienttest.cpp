@@ -4,10 +4,13 @@
 #include "universefixture.h"
 
 #include <QBuffer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 // The chat client's printed lines so far.
@@ -190,6 +193,34 @@ private slots:
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toInt(), 1);
         QCOMPARE(printed(out), (QStringList{ShuttingDownLine, QStringLiteral("disconnected")}));
+    }
+
+    void programExitsZeroOnSignal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+    void programExitsZeroOnSignal()
+    {
+        QFETCH(int, signal);
+        UniverseFixture f;
+        QProcess chat;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TEVO_CHAT_PASSWORD"), UniverseFixture::password(2));
+        chat.setProcessEnvironment(environment);
+        chat.start(QStringLiteral(TEVO_CHAT_BIN),
+                   {QStringLiteral("--port"), QString::number(f.port()), QStringLiteral("--citizen"),
+                    QStringLiteral("2"), QStringLiteral("--world"), QStringLiteral("Alpha")});
+        QVERIFY(chat.waitForStarted());
+        QByteArray printedSoFar;
+        QTRY_VERIFY_WITH_TIMEOUT((printedSoFar += chat.readAllStandardOutput()).contains("entered Alpha"),
+                                 10000);
+        QSignalSpy finished(&chat, &QProcess::finished);
+        ::kill(static_cast<pid_t>(chat.processId()), signal);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QCOMPARE(chat.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(chat.exitCode(), 0);
     }
 };
 

@@ -36,7 +36,7 @@ public:
 
 signals:
     // The session is over: 0 after /quit, 1 when the server refused or
-    // went away.
+    // went away (or said it is shutting down).
     void finished(int exitCode);
 
 private:
@@ -45,6 +45,8 @@ private:
     void handleReply(const QString &op, const QJsonObject &reply);
     void request(QJsonObject request);
     void print(const QString &line);
+    // The connection is gone, or as good as gone.
+    void lose();
     void end(int exitCode);
 
     ChatOptions m_options;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "world/defaultport.h"
 #include "world/lineframer.h"
 
 #include <QHash>
@@ -13,7 +14,7 @@ class QTcpSocket;
 struct ChatOptions
 {
     QString host = QStringLiteral("127.0.0.1");
-    quint16 port = 6670;
+    quint16 port = WorldProtocol::DefaultPort;
     qint32 citizen = 0;
     QString password;
     QString world;

@@ -3,6 +3,7 @@
 #include "eventpump.h"
 #include "fleetstate.h"
 #include "slotpanel.h"
+#include "world/defaultport.h"
 #include "world/worldcontrol.h"
 
 #include <QDir>
@@ -18,7 +19,7 @@ class OperatorNotifier;
 class SlotEventHandler;
 
 // Put into an empty port field at login.
-inline const QString DefaultUniversePort = QStringLiteral("6670");
+inline const QString DefaultUniversePort = WorldProtocol::defaultPortText();
 
 // The mute list's file in the data folder.
 inline const QString MuteListFileName = QStringLiteral("MuteList.txt");

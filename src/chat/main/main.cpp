@@ -2,6 +2,7 @@
 
 #include "chat/chatsession.h"
 #include "tevoversion.h"
+#include "world/defaultport.h"
 #include "world/exitsignals.h"
 
 #include <QCommandLineParser>
@@ -88,7 +89,7 @@ int main(int argc, char **argv)
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Server address."),
                                   QStringLiteral("H"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Server port."), QStringLiteral("P"),
-                                  QStringLiteral("6670"));
+                                  WorldProtocol::defaultPortText());
     const QCommandLineOption citizen(QStringLiteral("citizen"), QStringLiteral("Citizen number."),
                                      QStringLiteral("N"));
     const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Citizen password."),

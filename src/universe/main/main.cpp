@@ -4,6 +4,7 @@
 #include "tevoversion.h"
 #include "universe/epolldispatcher.h"
 #include "universe/universeserver.h"
+#include "world/defaultport.h"
 #include "world/exitsignals.h"
 
 #include <QCommandLineParser>
@@ -91,9 +92,9 @@ int main(int argc, char **argv)
         "or configuration."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption listenOption(QStringLiteral("listen"),
-                                          QStringLiteral("Address to listen on; port 0 picks a free one."),
-                                          QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:6670"));
+    const QCommandLineOption listenOption(
+        QStringLiteral("listen"), QStringLiteral("Address to listen on; port 0 picks a free one."),
+        QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:") + WorldProtocol::defaultPortText());
     const QCommandLineOption configOption(
         QStringLiteral("config"),
         QStringLiteral("Configuration file (default: config/universe-example.json of the working directory, "

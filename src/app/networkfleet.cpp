@@ -5,6 +5,7 @@
 #include "stderrline.h"
 
 #include "fleet/fleet.h"
+#include "fleet/outagenotices.h"
 #include "world/networkworldcontrol.h"
 
 #include <unistd.h>
@@ -27,6 +28,7 @@ NetworkFleet::NetworkFleet(OperatorNotifier &notifier, FleetOptions options)
     m_fleet = std::make_unique<Fleet>(
         [failures](int) { return std::make_unique<NetworkWorldControl>(failures); }, notifier, config);
     m_network = WireFleetHandlers(*m_fleet);
+    m_outages = std::make_unique<OutageNotices>(*m_fleet, m_options.outageNotices);
 }
 
 NetworkFleet::~NetworkFleet() = default;

@@ -127,6 +127,16 @@ public:
 signals:
     void trayIconRemovalRequested();
     void exitRequested();
+    // The slot's world or universe connection was lost. Sent once its
+    // logout is done, so the slot is OFFLINE, with the universe and world
+    // its bot stood in until then ("" when it stood in none).
+    void slotConnectionLost(int slot, const QString &universe, const QString &world);
+    // A login left the slot ONLINE.
+    void slotOnline(int slot);
+    // A logout that is meant to last: the Logout button or an owner's
+    // #logout_, not the logout a lost connection or a refused coordinate
+    // text makes.
+    void slotLoggedOut(int slot);
 
 private:
     // The login details read as the numbers the world control takes.

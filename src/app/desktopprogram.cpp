@@ -1,9 +1,8 @@
 #include "desktopprogram.h"
 
-#include "exitsignals.h"
-
 #include "fleet/fleet.h"
 #include "ui/frmmain.h"
+#include "world/exitsignals.h"
 
 #include <QCloseEvent>
 

@@ -1,9 +1,9 @@
 #include "headlessprogram.h"
 
-#include "exitsignals.h"
 #include "statusreporter.h"
 
 #include "fleet/fleet.h"
+#include "world/exitsignals.h"
 
 HeadlessProgram::HeadlessProgram(HeadlessOptions options, QObject *parent)
     : QObject(parent), m_fleet(m_notifier, std::move(options))

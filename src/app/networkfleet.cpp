@@ -5,6 +5,7 @@
 #include "stderrline.h"
 
 #include "fleet/fleet.h"
+#include "fleet/outagenotices.h"
 #include "world/networkworldcontrol.h"
 
 #include <unistd.h>
@@ -33,6 +34,7 @@ NetworkFleet::NetworkFleet(OperatorNotifier &notifier, FleetOptions options)
         },
         notifier, config);
     m_network = WireFleetHandlers(*m_fleet);
+    m_outages = std::make_unique<OutageNotices>(*m_fleet, m_options.outageNotices);
 }
 
 NetworkFleet::~NetworkFleet() = default;

@@ -11,6 +11,7 @@ class ConnectFailureMemory;
 class Fleet;
 class FleetHandlers;
 class OperatorNotifier;
+class OutageNotices;
 
 // The operator's choices given on the command line, for either front end.
 struct FleetOptions
@@ -22,6 +23,9 @@ struct FleetOptions
     QString defaultUniverse = StandardUniverseHost;
     StatusPageSettings statusPage;
     QString events; // "", "pump" or "immediate"
+    // The other bots tell their worlds when a world's line goes down and
+    // comes back; outages are counted either way.
+    bool outageNotices = false;
 };
 
 // The fleet over network world controls, joined into one chat network: the
@@ -46,5 +50,6 @@ private:
     std::shared_ptr<ConnectFailureMemory> m_connectFailures;
     std::unique_ptr<Fleet> m_fleet;
     std::unique_ptr<FleetHandlers> m_network;
+    std::unique_ptr<OutageNotices> m_outages;
     std::unique_ptr<StatusPageService> m_statusPage;
 };

@@ -2,6 +2,7 @@
 
 #include "chatlines.h"
 #include "world/loginproof.h"
+#include "world/resultcodes.h"
 
 #include <QFileDevice>
 #include <QIODevice>
@@ -12,10 +13,7 @@ ChatSession::ChatSession(ChatOptions options, QIODevice *output, QObject *parent
     : QObject(parent), m_options(std::move(options)), m_output(output), m_socket(new QTcpSocket(this))
 {
     connect(m_socket, &QTcpSocket::readyRead, this, &ChatSession::readLines);
-    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
-        print(QStringLiteral("disconnected"));
-        end(1);
-    });
+    connect(m_socket, &QTcpSocket::disconnected, this, &ChatSession::lose);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
         if (m_socket->state() != QAbstractSocket::ConnectedState) {
             print(QStringLiteral("error: %1").arg(m_socket->errorString()));
@@ -83,6 +81,13 @@ void ChatSession::handleMessage(const QJsonObject &message)
     }
     if (const auto line = ChatLines::describe(message))
         print(*line);
+    // The universe is stopping: the connection is as good as lost, whether
+    // or not its close has arrived yet.
+    if (message.value(QLatin1String("ev")).toString() == QLatin1String("error") &&
+        message.value(QLatin1String("rc")).toInt() == ResultCode::ShuttingDown) {
+        lose();
+        m_socket->abort();
+    }
 }
 
 void ChatSession::handleReply(const QString &op, const QJsonObject &reply)
@@ -140,6 +145,12 @@ void ChatSession::print(const QString &line)
     m_output->write(line.toUtf8() + '\n');
     if (auto *file = qobject_cast<QFileDevice *>(m_output))
         file->flush();
+}
+
+void ChatSession::lose()
+{
+    print(QStringLiteral("disconnected"));
+    end(1);
 }
 
 void ChatSession::end(int exitCode)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "world/defaultport.h"
 #include "world/lineframer.h"
 
 #include <QHash>
@@ -13,7 +14,7 @@ class QTcpSocket;
 struct ChatOptions
 {
     QString host = QStringLiteral("127.0.0.1");
-    quint16 port = 6670;
+    quint16 port = WorldProtocol::DefaultPort;
     qint32 citizen = 0;
     QString password;
     QString world;
@@ -36,7 +37,7 @@ public:
 
 signals:
     // The session is over: 0 after /quit, 1 when the server refused or
-    // went away.
+    // went away (or said it is shutting down).
     void finished(int exitCode);
 
 private:
@@ -45,6 +46,8 @@ private:
     void handleReply(const QString &op, const QJsonObject &reply);
     void request(QJsonObject request);
     void print(const QString &line);
+    // The connection is gone, or as good as gone.
+    void lose();
     void end(int exitCode);
 
     ChatOptions m_options;

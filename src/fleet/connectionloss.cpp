@@ -23,6 +23,9 @@ void Fleet::WorldConnectionLost(int slot)
     m_state.LastResult = SDK(slot).GetIntAttribute(WorldAttribute::DisconnectReason);
     m_state.Stats.connectionLost(slot, QStringLiteral("Lost connection to world.") +
                                            reasonText(m_state.LastResult));
+    // Where the bot stood, which the logout forgets.
+    const QString universe = m_state.slot(slot).UniverseIdentity;
+    const QString world = m_state.slot(slot).EnteredWorld;
     SelectSlot(slot);
     LogoutSlot();
     const QString message = QStringLiteral("Slot number ") + QString::number(slot) +
@@ -31,11 +34,15 @@ void Fleet::WorldConnectionLost(int slot)
         m_notifier.showMessage(message);
     else
         m_state.slot(slot).ReconnectPending = true;
+    emit slotConnectionLost(slot, universe, world);
 }
 
 void Fleet::UniverseConnectionLost(int slot)
 {
     m_state.Stats.connectionLost(slot, QStringLiteral("Lost connection to universe."));
+    // Where the bot stood, which the logout forgets.
+    const QString universe = m_state.slot(slot).UniverseIdentity;
+    const QString world = m_state.slot(slot).EnteredWorld;
     SelectSlot(slot);
     LogoutSlot();
     if (m_state.Disconnect == DisconnectOption::NotifyWithMessage)
@@ -43,6 +50,7 @@ void Fleet::UniverseConnectionLost(int slot)
                                QStringLiteral(" has lot connection to universe."));
     else
         m_state.slot(slot).ReconnectPending = true;
+    emit slotConnectionLost(slot, universe, world);
 }
 
 void Fleet::timReconnect_Timer()

@@ -3,6 +3,7 @@
 #include "eventpump.h"
 #include "fleetstate.h"
 #include "slotpanel.h"
+#include "world/defaultport.h"
 #include "world/worldcontrol.h"
 
 #include <QDir>
@@ -18,7 +19,7 @@ class OperatorNotifier;
 class SlotEventHandler;
 
 // Put into an empty port field at login.
-inline const QString DefaultUniversePort = QStringLiteral("6670");
+inline const QString DefaultUniversePort = WorldProtocol::defaultPortText();
 
 // The mute list's file in the data folder.
 inline const QString MuteListFileName = QStringLiteral("MuteList.txt");
@@ -126,6 +127,16 @@ public:
 signals:
     void trayIconRemovalRequested();
     void exitRequested();
+    // The slot's world or universe connection was lost. Sent once its
+    // logout is done, so the slot is OFFLINE, with the universe and world
+    // its bot stood in until then ("" when it stood in none).
+    void slotConnectionLost(int slot, const QString &universe, const QString &world);
+    // A login left the slot ONLINE.
+    void slotOnline(int slot);
+    // A logout that is meant to last: the Logout button or an owner's
+    // #logout_, not the logout a lost connection or a refused coordinate
+    // text makes.
+    void slotLoggedOut(int slot);
 
 private:
     // The login details read as the numbers the world control takes.

@@ -43,6 +43,18 @@ void FleetStats::connectionLost(int slot, const QString &reason)
     at(slot).lastLoss = ConnectionLoss{nowMs(), QDateTime::currentDateTimeUtc(), reason};
 }
 
+void FleetStats::lineDown(const QString &world)
+{
+    ++m_outages;
+    m_worldsDown << world;
+}
+
+void FleetStats::lineUp(const QString &world)
+{
+    // One entry each: worlds of one name in two universes are two lines.
+    m_worldsDown.removeOne(world);
+}
+
 void FleetStats::commandHeard(const QString &word)
 {
     ++m_commands[word];

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -37,7 +38,8 @@ struct SlotStats
 
 // The fleet's counters for operators: the relay, the commands and the event
 // pump count into it at single points, and the status page reads it. Only
-// counts and times are kept; never a name or a line.
+// counts, times and the names of worlds are kept; never a person's name or a
+// line.
 class FleetStats final
 {
 public:
@@ -53,6 +55,10 @@ public:
     void whisperRelayed(int slot);
     void reconnectAttempted(int slot);
     void connectionLost(int slot, const QString &reason);
+    // The phone line to a world went down (its bots lost their connection)
+    // or came up again; each line down is one outage.
+    void lineDown(const QString &world);
+    void lineUp(const QString &world);
     // Counts a command word the dispatcher knows; callers pass only those,
     // so the table stays as small as the command set.
     void commandHeard(const QString &word);
@@ -66,6 +72,9 @@ public:
     const QMap<QString, quint64> &commands() const { return m_commands; }
     double pumpLagSeconds() const { return m_pumpLagMs / 1000.0; }
     quint64 pumpTicks() const { return m_pumpTicks; }
+    quint64 outages() const { return m_outages; }
+    // The worlds whose line is down now, in the order they went down.
+    const QStringList &worldsDown() const { return m_worldsDown; }
 
 private:
     SlotStats &at(int slot) { return m_slots.at(slot - 1); }
@@ -77,4 +86,6 @@ private:
     std::optional<qint64> m_lastPumpMs;
     qint64 m_pumpLagMs = 0;
     quint64 m_pumpTicks = 0;
+    quint64 m_outages = 0;
+    QStringList m_worldsDown;
 };

@@ -193,6 +193,8 @@ void Fleet::LoginSlot(const LoginNumbers &numbers)
         slot.ReconnectPending = false;
     RebuildTrayTip();
     m_panel.ShowCurrentSlot();
+    if (details.isOnline(s))
+        emit slotOnline(s);
 }
 
 void Fleet::cmdLogout_Click()
@@ -200,8 +202,10 @@ void Fleet::cmdLogout_Click()
     // A deliberate logout (the button, or an owner's #logout_) is meant to
     // last: a pending reconnection would bring the slot back within 30
     // seconds of "Successfully logged slot N off.".
-    m_state.slot(m_state.CurrentSlot).ReconnectPending = false;
+    const int s = m_state.CurrentSlot;
+    m_state.slot(s).ReconnectPending = false;
     LogoutSlot();
+    emit slotLoggedOut(s);
 }
 
 void Fleet::LogoutSlot()

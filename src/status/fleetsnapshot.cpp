@@ -80,6 +80,8 @@ FleetSnapshot takeFleetSnapshot(const Fleet &fleet)
         snapshot.mutedNames += state.Mutes.entry(k).isEmpty() ? 0 : 1;
     snapshot.commands = state.Stats.commands();
     snapshot.pumpLagSeconds = state.Stats.pumpLagSeconds();
+    snapshot.outages = state.Stats.outages();
+    snapshot.worldsDown = state.Stats.worldsDown();
     snapshot.takenUtc = QDateTime::currentDateTimeUtc();
     return snapshot;
 }

@@ -50,6 +50,9 @@ struct FleetSnapshot
     int mutedNames = 0;
     QMap<QString, quint64> commands;
     double pumpLagSeconds = 0;
+    // Times a world's phone line went down, and the worlds cut off now.
+    quint64 outages = 0;
+    QStringList worldsDown;
     QDateTime takenUtc;
 
     int onlineCount() const;

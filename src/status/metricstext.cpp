@@ -141,6 +141,14 @@ QByteArray renderMetrics(const FleetSnapshot &snapshot)
            {QStringLiteral("reconnects_total"), QStringLiteral("counter"),
             QStringLiteral("Reconnect attempts of all slots.")},
            sum(snapshot, reconnects));
+    single(out,
+           {QStringLiteral("outages_total"), QStringLiteral("counter"),
+            QStringLiteral("Times a world's phone line went down: a bot there lost its connection.")},
+           double(snapshot.outages));
+    single(out,
+           {QStringLiteral("lines_down"), QStringLiteral("gauge"),
+            QStringLiteral("Worlds whose phone line is down now.")},
+           double(snapshot.worldsDown.size()));
     single(
         out,
         {QStringLiteral("muted_names"), QStringLiteral("gauge"), QStringLiteral("Names on the mute list.")},

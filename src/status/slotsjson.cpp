@@ -53,6 +53,8 @@ QByteArray renderSlotsJson(const FleetSnapshot &snapshot)
         {QStringLiteral("peers"), peers},
         {QStringLiteral("muted_names"), snapshot.mutedNames},
         {QStringLiteral("event_pump_lag_seconds"), snapshot.pumpLagSeconds},
+        {QStringLiteral("outages"), double(snapshot.outages)},
+        {QStringLiteral("worlds_down"), QJsonArray::fromStringList(snapshot.worldsDown)},
         {QStringLiteral("at"), snapshot.takenUtc.toString(Qt::ISODate)},
     };
     return QJsonDocument(root).toJson(QJsonDocument::Compact);

@@ -25,6 +25,7 @@ td.num{text-align:right}
 .offline{color:#fff;background:#9e9e9e;font-weight:bold}
 .people{max-width:28em}
 .muted{color:#777}
+.down{color:#b71c1c;font-weight:bold}
 )";
 
 QString slotRow(const SlotSnapshot &slot)
@@ -51,6 +52,20 @@ QString slotRow(const SlotSnapshot &slot)
         .arg(slot.heardLastMinute)
         .arg(slot.relayedLastMinute)
         .arg(loss);
+}
+
+QString phoneLines(const FleetSnapshot &snapshot)
+{
+    QStringList worlds;
+    for (const QString &world : snapshot.worldsDown)
+        worlds << escaped(world);
+    const QString down =
+        worlds.isEmpty()
+            ? QStringLiteral("<span class=\"muted\">none</span>")
+            : QStringLiteral("<span class=\"down\">%1</span>").arg(worlds.join(QStringLiteral(", ")));
+    return QStringLiteral("<p class=\"summary\" id=\"lines\">Phone lines down: %1 &middot; "
+                          "%2 outages since the start</p>\n")
+        .arg(down, QString::number(snapshot.outages));
 }
 
 QString peerList(const FleetSnapshot &snapshot)
@@ -102,6 +117,7 @@ QByteArray renderStatusPage(const FleetSnapshot &snapshot)
                 .arg(snapshot.mutedNames)
                 .arg(snapshot.pumpLagSeconds, 0, 'f', 3)
                 .arg(snapshot.takenUtc.toString(Qt::ISODate));
+    html += phoneLines(snapshot);
     if (snapshot.slotRows.isEmpty()) {
         html += QStringLiteral("<p class=\"muted\">No slot is set up.</p>\n");
     } else {

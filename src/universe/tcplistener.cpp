@@ -1,5 +1,7 @@
 #include "tcplistener.h"
 
+#include "tcpkeepalive.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -57,11 +59,20 @@ TcpListener::TcpListener(QObject *parent) : QObject(parent), m_resume(new QTimer
 
 TcpListener::~TcpListener()
 {
+    close();
+}
+
+void TcpListener::close()
+{
+    m_resume->stop();
+    // The notifier leaves the event loop before its descriptor closes.
     delete m_notifier;
+    m_notifier = nullptr;
     if (m_fd >= 0)
         ::close(m_fd);
     if (m_spareFd >= 0)
         ::close(m_spareFd);
+    m_fd = m_spareFd = -1;
 }
 
 bool TcpListener::listen(const QHostAddress &address, quint16 port)
@@ -122,6 +133,7 @@ void TcpListener::acceptPending()
             continue;
         }
         if (fd >= 0) {
+            applyTcpKeepalive(fd);
             emit accepted(fd);
             continue;
         }

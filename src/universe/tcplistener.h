@@ -7,15 +7,16 @@ class QSocketNotifier;
 class QTimer;
 
 // The server's listening socket on a plain descriptor. Hands each accepted
-// connection on as a non-blocking descriptor. Connections never take the
-// last descriptors the process may open: one that lands in that reserve is
-// refused with `refusal` and closed, so the process keeps room for its own
-// needs (the sanitizers open a pipe to test memory, and abort without it).
-// Should descriptors run out all the same (the system's table is full, or
-// something else took the reserve), a spare one, kept open for the
-// purpose, is given up to take the waiting connection, which is refused
-// too, so the kernel's queue drains instead of waking the loop again and
-// again.
+// connection on as a non-blocking descriptor with TCP keepalive on (see
+// tcpkeepalive.h), whichever event loop serves it. Connections never take
+// the last descriptors the process may open: one that lands in that
+// reserve is refused with `refusal` and closed, so the process keeps room
+// for its own needs (the sanitizers open a pipe to test memory, and abort
+// without it). Should descriptors run out all the same (the system's table
+// is full, or something else took the reserve), a spare one, kept open for
+// the purpose, is given up to take the waiting connection, which is
+// refused too, so the kernel's queue drains instead of waking the loop
+// again and again.
 class TcpListener final : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,8 @@ public:
     ~TcpListener() override;
 
     bool listen(const QHostAddress &address, quint16 port);
+    // Stops listening: later connections are refused by the system.
+    void close();
     quint16 port() const { return m_port; }
     QString errorString() const { return m_error; }
 

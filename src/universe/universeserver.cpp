@@ -68,6 +68,29 @@ void UniverseServer::accept(int fd)
         --m_connections;
         m_universe->detach(*client);
         client->deleteLater();
+        if (m_stopping && m_connections == 0)
+            emit stopped();
     });
     m_universe->attach(*client);
+}
+
+void UniverseServer::stop()
+{
+    if (m_stopping)
+        return;
+    m_stopping = true;
+    m_listener->close();
+    const QByteArray line =
+        Wire::error(ResultCode::ShuttingDown, QStringLiteral("the universe is shutting down"));
+    // Closing sends no one anything (an avatar leaves its world only once
+    // its connection is gone, and by then the others accept no more), so
+    // each client's last line is this one. A connection already closing
+    // has had its last line.
+    const auto connections = findChildren<ClientConnection *>(Qt::FindDirectChildrenOnly);
+    for (ClientConnection *connection : connections) {
+        connection->send(line);
+        connection->close();
+    }
+    if (m_connections == 0)
+        QMetaObject::invokeMethod(this, &UniverseServer::stopped, Qt::QueuedConnection);
 }

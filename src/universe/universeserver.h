@@ -32,6 +32,16 @@ public:
     QString errorString() const;
     int connectionCount() const { return m_connections; }
 
+    // Stops listening and sends every connection the shutting-down error,
+    // then closes it; stopped() follows once every connection is gone. A
+    // client that neither reads nor closes holds it up no longer than a
+    // closing connection's grace (ClientConnection::CloseGraceMs).
+    void stop();
+
+signals:
+    // Emitted once, after stop().
+    void stopped();
+
 private:
     void accept(int fd);
 
@@ -40,4 +50,5 @@ private:
     OutputFlusher *m_flusher = nullptr;
     std::unique_ptr<Universe> m_universe;
     int m_connections = 0;
+    bool m_stopping = false;
 };

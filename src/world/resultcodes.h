@@ -28,6 +28,7 @@ constexpr qint32 NotAllowed = 61;
 constexpr qint32 TooFast = 62;
 constexpr qint32 ServerFull = 63;
 constexpr qint32 TooManyAttempts = 64;
+// Sent as the universe stops; a client treats it as a lost connection.
 constexpr qint32 ShuttingDown = 65;
 
 // The build InitInstance accepts.

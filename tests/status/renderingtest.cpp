@@ -1,6 +1,7 @@
 #include "statusfleet.h"
 #include "testregistry.h"
 
+#include "fleet/outagenotices.h"
 #include "status/fleetsnapshot.h"
 #include "status/metricstext.h"
 #include "status/slotsjson.h"
@@ -131,6 +132,45 @@ private slots:
         QVERIFY(lines.contains(u"tevo_phonebot_people_near 3"_s));
         QVERIFY(lines.contains(u"tevo_phonebot_muted_names 1"_s));
         QVERIFY(!text.contains(u"sekrit"_s));
+    }
+
+    // Slot 3's world, whose name is markup, is cut off now; slot 4's was
+    // and is back.
+    void outagesShowInEveryFormat()
+    {
+        StatusFleet f;
+        OutageNotices outages(f.fleet(), false);
+        const QString deep = u"<i>Deep</i> 50%1"_s;
+        f.fixture.fillSlot(3);
+        f.state().Details.setCell(3, DetailColumn::World, deep);
+        f.fleet().SelectSlot(3);
+        f.fleet().cmdLogin_Click();
+        f.login(4);
+        QVERIFY(QString::fromUtf8(renderStatusPage(takeFleetSnapshot(f.fleet())))
+                    .contains(u"Phone lines down: <span class=\"muted\">none</span> &middot; 0 outages"_s));
+
+        f.fixture.raise(3, WorldEvent::UniverseConnectionLost);
+        f.fixture.raise(4, WorldEvent::WorldConnectionLost);
+        f.login(4);
+        const FleetSnapshot snapshot = takeFleetSnapshot(f.fleet());
+        QCOMPARE(snapshot.outages, 2u);
+        QCOMPARE(snapshot.worldsDown, QStringList{deep});
+
+        const QString page = QString::fromUtf8(renderStatusPage(snapshot));
+        QVERIFY2(page.contains(u"Phone lines down: <span class=\"down\">&lt;i&gt;Deep&lt;/i&gt; 50%1</span> "
+                               u"&middot; 2 outages since the start"_s),
+                 qPrintable(page));
+        QVERIFY(!page.contains(u"<i>"_s));
+
+        const QJsonObject root = QJsonDocument::fromJson(renderSlotsJson(snapshot)).object();
+        QCOMPARE(root.value(u"outages"_s).toInt(), 2);
+        QCOMPARE(root.value(u"worlds_down"_s).toArray(), QJsonArray{deep});
+
+        const QStringList lines = QString::fromUtf8(renderMetrics(snapshot)).split(u'\n');
+        QVERIFY(lines.contains(u"# TYPE tevo_phonebot_outages_total counter"_s));
+        QVERIFY(lines.contains(u"tevo_phonebot_outages_total 2"_s));
+        QVERIFY(lines.contains(u"# TYPE tevo_phonebot_lines_down gauge"_s));
+        QVERIFY(lines.contains(u"tevo_phonebot_lines_down 1"_s));
     }
 
     void durations_data()

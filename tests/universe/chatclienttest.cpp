@@ -4,8 +4,13 @@
 #include "universefixture.h"
 
 #include <QBuffer>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 // The chat client's printed lines so far.
@@ -13,6 +18,20 @@ QStringList printed(const QBuffer &out)
 {
     return QString::fromUtf8(out.data()).split(u'\n', Qt::SkipEmptyParts);
 }
+
+// Bob's session in Alpha on the fixture's server.
+ChatOptions bobInAlpha(quint16 port)
+{
+    ChatOptions options;
+    options.port = port;
+    options.citizen = 2;
+    options.password = UniverseFixture::password(2);
+    options.world = QStringLiteral("Alpha");
+    return options;
+}
+
+const QString ShuttingDownLine =
+    QStringLiteral("error: server closes the connection (rc 65): the universe is shutting down");
 } // namespace
 
 class ChatClientTest final : public QObject
@@ -138,6 +157,70 @@ private slots:
         QCOMPARE(finished.first().first().toInt(), 1);
         QCOMPARE(printed(out), QStringList{QStringLiteral("error: login failed with rc 21")});
         QVERIFY(!QString::fromUtf8(out.data()).contains(QLatin1String("not-bobs")));
+    }
+
+    void universeStopEndsTheSessionAsLost()
+    {
+        UniverseFixture f;
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ChatSession session(bobInAlpha(f.port()), &out);
+        QSignalSpy finished(&session, &ChatSession::finished);
+        session.start();
+        QTRY_VERIFY(printed(out).contains(QStringLiteral("entered Alpha as session 40000")));
+        f.server().stop();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), 1);
+        QCOMPARE(printed(out).mid(1), (QStringList{ShuttingDownLine, QStringLiteral("disconnected")}));
+    }
+
+    // A server that says it is shutting down and then keeps the line open:
+    // the client does not wait for a close that may be slow to come.
+    void shuttingDownNeedsNoClose()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, &server, [&server] {
+            server.nextPendingConnection()->write(
+                R"({"ev":"error","rc":65,"text":"the universe is shutting down"})"
+                "\n");
+        });
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ChatSession session(bobInAlpha(server.serverPort()), &out);
+        QSignalSpy finished(&session, &ChatSession::finished);
+        session.start();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), 1);
+        QCOMPARE(printed(out), (QStringList{ShuttingDownLine, QStringLiteral("disconnected")}));
+    }
+
+    void programExitsZeroOnSignal_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+    void programExitsZeroOnSignal()
+    {
+        QFETCH(int, signal);
+        UniverseFixture f;
+        QProcess chat;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TEVO_CHAT_PASSWORD"), UniverseFixture::password(2));
+        chat.setProcessEnvironment(environment);
+        chat.start(QStringLiteral(TEVO_CHAT_BIN),
+                   {QStringLiteral("--port"), QString::number(f.port()), QStringLiteral("--citizen"),
+                    QStringLiteral("2"), QStringLiteral("--world"), QStringLiteral("Alpha")});
+        QVERIFY(chat.waitForStarted());
+        QByteArray printedSoFar;
+        QTRY_VERIFY_WITH_TIMEOUT((printedSoFar += chat.readAllStandardOutput()).contains("entered Alpha"),
+                                 10000);
+        QSignalSpy finished(&chat, &QProcess::finished);
+        ::kill(static_cast<pid_t>(chat.processId()), signal);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QCOMPARE(chat.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(chat.exitCode(), 0);
     }
 };
 

@@ -8,11 +8,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
-#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -151,10 +151,13 @@ private slots:
         QVERIFY2(served, serverLog());
 
         QCOMPARE(server.state(), QProcess::Running);
+        // The loop runs while it stops, so the clients see their close and
+        // close too, and the server need not wait out their grace.
+        QSignalSpy finished(&server, &QProcess::finished);
         server.terminate();
-        QVERIFY(server.waitForFinished());
-        // Ended by the signal, not by a fault of its own.
-        QVERIFY2(server.exitStatus() == QProcess::CrashExit && server.exitCode() == SIGTERM, serverLog());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        // Stopped by the signal, not by a fault of its own.
+        QVERIFY2(server.exitStatus() == QProcess::NormalExit && server.exitCode() == 0, serverLog());
     }
 };
 

@@ -84,7 +84,12 @@ int main(int argc, char **argv)
                                     QStringLiteral("When heard events are raised: pump (every second, the "
                                                    "default) or immediate (as they arrive)."),
                                     QStringLiteral("MODE"));
-    parser.addOptions({headless, dataDir, login, reconnect, log, defaultUniverse, events});
+    const QCommandLineOption outageNotices(
+        QStringLiteral("outage-notices"),
+        QStringLiteral("When a bot loses its connection, have the other bots "
+                       "say in their worlds that the phone line to its world "
+                       "is down, and again when it is back."));
+    parser.addOptions({headless, dataDir, login, reconnect, log, defaultUniverse, events, outageNotices});
     const StatusPageOptions statusPage;
     statusPage.addTo(parser);
     const SettingsOptions settingsOptions(parser);
@@ -102,6 +107,7 @@ int main(int argc, char **argv)
     options.log = parser.value(log);
     options.defaultUniverse = parser.value(defaultUniverse);
     options.events = parser.value(events);
+    options.outageNotices = parser.isSet(outageNotices);
     options.statusPage = statusPage.read(parser);
 
     return parser.isSet(headless) ? run<HeadlessProgram>(options) : run<DesktopProgram>(options);

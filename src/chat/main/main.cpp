@@ -2,6 +2,8 @@
 
 #include "chat/chatsession.h"
 #include "tevoversion.h"
+#include "world/defaultport.h"
+#include "world/exitsignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -25,7 +27,8 @@ const char *const Description =
     "Each typed line is said; commands: /w SESSION TEXT, /move X Y Z [YAW], /list, /quit.\n"
     "When standard input ends the client stays in the world until it is stopped.\n"
     "The password may also come from the environment variable TEVO_CHAT_PASSWORD.\n"
-    "Exit codes: 0 after /quit, 1 when refused or disconnected, 2 for bad arguments.";
+    "Exit codes: 0 after /quit or on SIGTERM or SIGINT, 1 when refused or disconnected (also when\n"
+    "the universe shuts down), 2 for bad arguments.";
 
 // Reads typed lines from standard input without ever blocking the event
 // loop: the notifier says when read() has something.
@@ -86,7 +89,7 @@ int main(int argc, char **argv)
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Server address."),
                                   QStringLiteral("H"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Server port."), QStringLiteral("P"),
-                                  QStringLiteral("6670"));
+                                  WorldProtocol::defaultPortText());
     const QCommandLineOption citizen(QStringLiteral("citizen"), QStringLiteral("Citizen number."),
                                      QStringLiteral("N"));
     const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Citizen password."),
@@ -115,8 +118,11 @@ int main(int argc, char **argv)
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
         return 1;
-    // SIGTERM and SIGINT keep their default action: the program just ends,
-    // and every line it printed has been flushed already.
+    // Being stopped is an ordinary end, not a failure: every line printed
+    // has been flushed already, and closing the socket takes the avatar
+    // out of its world.
+    ExitSignals exitSignals;
+    QObject::connect(&exitSignals, &ExitSignals::requested, &app, [] { QCoreApplication::exit(0); });
     ChatSession session(options, &out);
     StdinReader reader(&session, &app);
     QObject::connect(&session, &ChatSession::finished, &app, [](int code) { QCoreApplication::exit(code); });

@@ -4,6 +4,8 @@
 #include "tevoversion.h"
 #include "universe/epolldispatcher.h"
 #include "universe/universeserver.h"
+#include "world/defaultport.h"
+#include "world/exitsignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -85,12 +87,14 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral(
         "The TeVo universe server: speaks the world protocol (docs/world-protocol.md) to world\n"
         "controls and chat clients. Prints \"tevo-universe: listening on HOST:PORT\" to stderr\n"
-        "once it accepts connections. Exit code 2: bad arguments or configuration."));
+        "once it accepts connections. SIGTERM or SIGINT tells every client the universe is shutting\n"
+        "down and ends it. Exit codes: 0 when stopped, 1 when it cannot listen, 2 for bad arguments\n"
+        "or configuration."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption listenOption(QStringLiteral("listen"),
-                                          QStringLiteral("Address to listen on; port 0 picks a free one."),
-                                          QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:6670"));
+    const QCommandLineOption listenOption(
+        QStringLiteral("listen"), QStringLiteral("Address to listen on; port 0 picks a free one."),
+        QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:") + WorldProtocol::defaultPortText());
     const QCommandLineOption configOption(
         QStringLiteral("config"),
         QStringLiteral("Configuration file (default: config/universe-example.json of the working directory, "
@@ -142,7 +146,12 @@ int main(int argc, char **argv)
     }
 
     raiseDescriptorLimit();
+    // Before the listening line, so a signal sent once it shows already
+    // stops the universe cleanly rather than killing it.
+    ExitSignals exitSignals;
     UniverseServer server(std::move(*config));
+    QObject::connect(&exitSignals, &ExitSignals::requested, &server, &UniverseServer::stop);
+    QObject::connect(&server, &UniverseServer::stopped, &app, &QCoreApplication::quit);
     if (writeThreads >= 0)
         server.setWriteHelpers(writeThreads);
     if (!server.listen(address, static_cast<quint16>(port))) {

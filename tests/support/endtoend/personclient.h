@@ -22,6 +22,9 @@ public:
 
     void say(const QString &text);
     void whisper(qint32 session, const QString &text);
+    // Sends a request (an administrator's, say) and waits for its reply:
+    // the reply's rc, or -1 when none came.
+    qint32 call(const QJsonObject &request) { return m_peer.call(request); }
 
     qint32 session() const { return m_session; }
     const QList<QJsonObject> &events() const { return m_events; }

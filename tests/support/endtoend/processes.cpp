@@ -176,7 +176,8 @@ QByteArray e2eUniverseConfig()
     {"number": 1002, "name": "Bob", "password": "bob-pw", "privilege_password": "bob-priv"},
     {"number": 1003, "name": "Cleo", "password": "cleo-pw"},
     {"number": 1004, "name": "Dan", "password": "dan-pw"},
-    {"number": 1005, "name": "Eve", "password": "eve-pw", "privilege_password": "eve-priv"}
+    {"number": 1005, "name": "Eve", "password": "eve-pw", "privilege_password": "eve-priv"},
+    {"number": 1010, "name": "Root", "password": "root-pw", "admin": true}
   ],
   "worlds": [
     {"name": "Alpha"}, {"name": "Beta"}, {"name": "Gamma"}

@@ -97,7 +97,8 @@ private:
     std::unique_ptr<RunningProgram> m_program;
 };
 
-// The example citizens and worlds the end-to-end tests share.
+// The example citizens and worlds the end-to-end tests share; Root (1010)
+// is the universe's administrator.
 QByteArray e2eUniverseConfig();
 // The same with the limits on people's chat and requests lifted, so a burst
 // reaches the bots in full, as from a universe that does not limit chat.

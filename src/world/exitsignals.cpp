@@ -1,6 +1,6 @@
 #include "exitsignals.h"
 
-#include "world/waitstop.h"
+#include "waitstop.h"
 
 #include <QSocketNotifier>
 

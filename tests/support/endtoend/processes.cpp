@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <utility>
+
 #include <sys/prctl.h>
 
 #include <algorithm>
@@ -96,8 +98,8 @@ int RunningProgram::terminate(int timeoutMs)
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
-TestUniverse::TestUniverse(const QByteArray &configJson, const QString &host, const QStringList &launcher)
-    : m_host(host), m_launcher(launcher)
+TestUniverse::TestUniverse(const QByteArray &configJson, QString host, QStringList launcher)
+    : m_host(std::move(host)), m_launcher(std::move(launcher))
 {
     QFile file(m_dir.filePath(QStringLiteral("universe.json")));
     if (file.open(QIODevice::WriteOnly))

@@ -47,8 +47,8 @@ private:
 class TestUniverse final
 {
 public:
-    explicit TestUniverse(const QByteArray &configJson, const QString &host = QStringLiteral("127.0.0.1"),
-                          const QStringList &launcher = {});
+    explicit TestUniverse(const QByteArray &configJson, QString host = QStringLiteral("127.0.0.1"),
+                          QStringList launcher = {});
     quint16 port() const { return m_port; }
     RunningProgram &program() { return *m_program; }
     // Kills the server as a crash would and starts it again on the same

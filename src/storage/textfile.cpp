@@ -1,16 +1,12 @@
 #include "textfile.h"
 
 #include "ansitext.h"
-#include "descriptor.h"
 
-#include <QFile>
+#include "files/safefile.h"
+
 #include <QSaveFile>
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 TextFile::Read unreadable(const QString &reason)
@@ -20,58 +16,23 @@ TextFile::Read unreadable(const QString &reason)
     read.reason = reason;
     return read;
 }
-
-TextFile::Read tooLarge()
-{
-    return unreadable(QStringLiteral("it is larger than %1 bytes").arg(TextFile::MaxBytes));
-}
 } // namespace
 
 TextFile::Read TextFile::readLines(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    // O_NONBLOCK keeps a FIFO from holding up start-up until a writer comes;
-    // the type check below refuses it anyway.
-    Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.fd() < 0) {
-        const int error = errno;
-        if (error == ENOENT)
-            return {};
-        return unreadable(errnoText(error));
+    const SafeFile::Contents contents = SafeFile::readAll(path, MaxBytes, SafeFile::Links::Follow);
+    switch (contents.outcome) {
+    case SafeFile::Opened::Outcome::Missing: return {};
+    case SafeFile::Opened::Outcome::Refused: return unreadable(contents.reason);
+    case SafeFile::Opened::Outcome::Opened: break;
     }
-    struct stat info = {};
-    if (::fstat(file.fd(), &info) != 0)
-        return unreadable(errnoText(errno));
-    if (S_ISDIR(info.st_mode))
-        return unreadable(QStringLiteral("it is a folder"));
-    if (!S_ISREG(info.st_mode))
-        return unreadable(QStringLiteral("it is not a regular file"));
-    if (info.st_size > MaxBytes)
-        return tooLarge();
-
-    QByteArray contents;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(file.fd(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return unreadable(errnoText(errno));
-        }
-        if (got == 0)
-            break;
-        // The file may grow while it is read.
-        if (contents.size() + got > MaxBytes)
-            return tooLarge();
-        contents.append(buffer, got);
-    }
-    return parseLines(contents);
+    return parseLines(contents.bytes);
 }
 
 TextFile::Read TextFile::parseLines(const QByteArray &contents)
 {
     if (contents.size() > MaxBytes)
-        return tooLarge();
+        return unreadable(QStringLiteral("it is larger than %1 bytes").arg(MaxBytes));
     Read read;
     read.outcome = Read::Outcome::Read;
     read.lines = AnsiText::splitLines(contents);

@@ -1,4 +1,5 @@
 #include "fleetfixture.h"
+#include "oddfiles.h"
 #include "testregistry.h"
 
 #include "fleet/settingslayout.h"
@@ -254,7 +255,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("mode 0644") << u"0644"_s << u"may be read by other users"_s;
         QTest::newRow("symbolic link") << u"link"_s << u"is a symbolic link and is not followed"_s;
-        QTest::newRow("folder") << u"folder"_s << u"is not a regular file"_s;
+        QTest::newRow("folder") << u"folder"_s << u"it is a folder"_s;
         QTest::newRow("FIFO") << u"fifo"_s << u"is not a regular file"_s;
         QTest::newRow("not a key") << u"short"_s << u"does not hold a key"_s;
         QTest::newRow("folder writable by others") << u"open folder"_s << u"may be written by other users"_s;
@@ -295,6 +296,43 @@ private slots:
         QVERIFY2(message.contains(key) && message.contains(reason), qPrintable(message));
         QVERIFY2(message.contains(u"no password was written"_s), qPrintable(message));
         QVERIFY(!message.contains(u"new secret"_s));
+    }
+
+    // Settings.ini that is not a regular file of sane size is not read and
+    // not waited on: every slot starts empty and one message names it. A
+    // link to a regular file is that file.
+    void oddSettingsFilesAreNotRead_data()
+    {
+        QTest::addColumn<OddFile>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << OddFile::Fifo << u"it is not a regular file"_s;
+        QTest::newRow("device") << OddFile::Device << u"it is not a regular file"_s;
+        QTest::newRow("link to /dev/zero") << OddFile::LinkToDevice << u"it is not a regular file"_s;
+        QTest::newRow("folder") << OddFile::Folder << u"it is a folder"_s;
+        QTest::newRow("over 1 MiB") << OddFile::Oversized << u"it is larger than 1048576 bytes"_s;
+        QTest::newRow("link to a file") << OddFile::LinkToFile << QString();
+    }
+    void oddSettingsFilesAreNotRead()
+    {
+        QFETCH(OddFile, kind);
+        QFETCH(QString, reason);
+        FleetFixture f;
+        const QString path = f.fleet->dataPath(u"Settings.ini"_s);
+        QByteArray lines = QByteArray("\r\n").repeated(SettingsLayout::LineCount);
+        lines.prepend("1001");
+        const QString made = makeOddFile(path, kind, 1024 * 1024, lines);
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        f.fleet->Form_Load();
+        if (reason.isEmpty()) {
+            QCOMPARE(f.state().Details.cell(1, DetailColumn::CitizenNumber), u"1001"_s);
+            QCOMPARE(f.notifier.messages, QStringList());
+            return;
+        }
+        QCOMPARE(f.state().Details.cell(1, DetailColumn::CitizenNumber), QString());
+        QCOMPARE(
+            f.notifier.messages,
+            QStringList{u"%1 could not be read (%2); every slot starts empty. Apply would replace it."_s.arg(
+                path, reason)});
     }
 
     // A file from Windows holds its accents in windows-1252, which is not

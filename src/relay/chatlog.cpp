@@ -1,12 +1,14 @@
 #include "chatlog.h"
 
+#include "files/safefile.h"
 #include "fleet/fleet.h"
 #include "fleet/operatornotifier.h"
 #include "storage/ansitext.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace {
 
@@ -79,17 +81,24 @@ void ChatLog::append(const QString &fileName, const QByteArray &line)
             path, QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(folder)));
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        reportFailure(path, file.errorString());
+    // A FIFO here would hold the whole fleet in open() until someone read it.
+    const SafeFile::Opened log = SafeFile::openForAppending(path, SafeFile::Links::Follow);
+    if (!log.ok()) {
+        reportFailure(path, log.reason);
         return;
     }
-    // A full disk shows only when the buffer goes out, so flush before close.
-    if (file.write(line) != line.size() || !file.flush()) {
-        reportFailure(path, file.errorString());
-        return;
+    qsizetype written = 0;
+    while (written < line.size()) {
+        const ssize_t chunk =
+            ::write(log.file.fd(), line.constData() + written, size_t(line.size() - written));
+        if (chunk < 0 && errno == EINTR)
+            continue;
+        if (chunk <= 0) {
+            reportFailure(path, errnoText(chunk < 0 ? errno : ENOSPC));
+            return;
+        }
+        written += chunk;
     }
-    file.close();
     m_failing.remove(path);
 }
 

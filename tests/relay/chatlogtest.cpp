@@ -1,4 +1,5 @@
 #include "app/fleethandlers.h"
+#include "oddfiles.h"
 #include "relay/relayfanout.h"
 #include "relayfixture.h"
 #include "storage/ansitext.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -159,6 +162,53 @@ private slots:
         QCOMPARE(f.fixture.notifier.messages.size(), 3);
         QVERIFY(f.fixture.notifier.messages.at(2).contains(u"CompiledLog.txt"_s));
         QVERIFY(contents(f.path(u"Logs/BotLog4.txt"_s)).endsWith("four\r\n"));
+    }
+
+    // A log that is not a regular file is refused at once, by name: a FIFO
+    // held the whole fleet in open() until someone read it. The other log
+    // and the relay go on, and the odd file is left as it is.
+    void oddLogFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<OddFile>("kind");
+        QTest::addColumn<QString>("reason");
+        for (const QString &log : {u"Logs/CompiledLog.txt"_s, u"Logs/BotLog4.txt"_s}) {
+            const QString name = log.mid(5);
+            QTest::newRow(qPrintable(name + u", FIFO"_s))
+                << log << OddFile::Fifo << u"it is not a regular file"_s;
+            QTest::newRow(qPrintable(name + u", device"_s))
+                << log << OddFile::Device << u"it is not a regular file"_s;
+            QTest::newRow(qPrintable(name + u", link to /dev/zero"_s))
+                << log << OddFile::LinkToDevice << u"it is not a regular file"_s;
+            QTest::newRow(qPrintable(name + u", folder"_s)) << log << OddFile::Folder << u"it is a folder"_s;
+        }
+    }
+    void oddLogFilesAreRefused()
+    {
+        QFETCH(QString, log);
+        QFETCH(OddFile, kind);
+        QFETCH(QString, reason);
+        LogFixture f;
+        f.switchOn(true, true);
+        QVERIFY(QDir().mkpath(f.path(u"Logs"_s)));
+        const QString made = makeOddFile(f.path(log), kind);
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        struct stat before = {};
+        QCOMPARE(::lstat(QFile::encodeName(f.path(log)).constData(), &before), 0);
+
+        f.fanout.WriteChatLog(u"Bob"_s, u"one"_s, SlotNumber(4), false, SessionId(1));
+        f.fanout.WriteChatLog(u"Bob"_s, u"two"_s, SlotNumber(4), false, SessionId(1));
+        QCOMPARE(f.fixture.world.journal.callsOf(WorldOperation::Say).size(), size_t(100));
+        QCOMPARE(f.fixture.notifier.messages,
+                 QStringList{u"The chat log %1 cannot be written (%2). Chat is still relayed; lines for this "
+                             "log are lost until it can be written again."_s.arg(f.path(log), reason)});
+        const QString other = log.contains(u"Compiled"_s) ? u"Logs/BotLog4.txt"_s : u"Logs/CompiledLog.txt"_s;
+        QCOMPARE(contents(f.path(other)),
+                 QByteArray("3/7/24\t2:05:09 PM\tBob:\tone\r\n3/7/24\t2:05:09 PM\tBob:\ttwo\r\n"));
+        struct stat after = {};
+        QCOMPARE(::lstat(QFile::encodeName(f.path(log)).constData(), &after), 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino, before.st_ino);
     }
 
     void heardLineReachesLogThroughNetwork()

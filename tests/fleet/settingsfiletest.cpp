@@ -136,24 +136,24 @@ private slots:
         FleetFixture f;
         QByteArray clear;
         for (int line = 1; line <= SettingsLayout::LineCount; ++line)
-            clear += (line == 2 ? "secret one" : line == 11 ? "tvs1:plain" : "") + QByteArray("\r\n");
+            clear += (line == 2 ? "secret one" : line == 11 ? "tvs:plain" : "") + QByteArray("\r\n");
         writeFile(f.fleet->dataPath(u"Settings.ini"_s), clear);
         f.fleet->Form_Load();
         QCOMPARE(f.state().Details.cell(1, DetailColumn::PrivilegePassword), u"secret one"_s);
-        // Starting with the prefix is not the sealed form.
-        QCOMPARE(f.state().Details.cell(2, DetailColumn::PrivilegePassword), u"tvs1:plain"_s);
+        // Close to the sealed form but without its version number: in clear.
+        QCOMPARE(f.state().Details.cell(2, DetailColumn::PrivilegePassword), u"tvs:plain"_s);
         QVERIFY(f.notifier.messages.isEmpty());
 
         f.fleet->cmdApply_Click();
         const QByteArray bytes = readFile(f.fleet->dataPath(u"Settings.ini"_s));
         QVERIFY(!bytes.contains("secret one"));
-        QVERIFY(!bytes.contains("tvs1:plain"));
+        QVERIFY(!bytes.contains("tvs:plain"));
         FleetFixture again;
         copySettings(f, again);
         shareKey(f, again);
         again.fleet->Form_Load();
         QCOMPARE(again.state().Details.cell(1, DetailColumn::PrivilegePassword), u"secret one"_s);
-        QCOMPARE(again.state().Details.cell(2, DetailColumn::PrivilegePassword), u"tvs1:plain"_s);
+        QCOMPARE(again.state().Details.cell(2, DetailColumn::PrivilegePassword), u"tvs:plain"_s);
     }
 
     // Files in use hold lines sealed by earlier builds. This one was sealed
@@ -189,7 +189,15 @@ private slots:
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("damaged line") << u"flip"_s << u"sealed with another key, or the lines are damaged"_s;
+        const QString damaged = u"sealed with another key, or the lines are damaged"_s;
+        QTest::newRow("damaged line") << u"flip"_s << damaged;
+        // Lines that no longer read as Base64, or not as this version's:
+        // they were taken as passwords in clear and sealed over on Apply.
+        QTest::newRow("last character cut") << u"cut"_s << damaged;
+        QTest::newRow("space added at the end") << u"space"_s << damaged;
+        QTest::newRow("space added in front") << u"space in front"_s << damaged;
+        QTest::newRow("tvs2: in place of tvs1:") << u"tvs2"_s << damaged;
+        QTest::newRow("prefix alone") << u"prefix alone"_s << damaged;
         QTest::newRow("lines swapped between slots") << u"swap"_s << u"sealed with another key"_s;
         QTest::newRow("another user's key") << u"other key"_s << u"sealed with another key"_s;
         QTest::newRow("key lost") << u"no key"_s << u"settings.key does not exist"_s;
@@ -204,10 +212,22 @@ private slots:
         QList<QByteArray> lines = readFile(saved.fleet->dataPath(u"Settings.ini"_s)).split('\n');
         const int slot3 = 9 * 2 + 1;
         const int slot8 = 9 * 7 + 1;
-        if (damage == u"flip"_s) {
-            for (int line : {slot3, slot8})
-                lines[line][10] = lines[line][10] == 'A' ? 'B' : 'A';
-        } else if (damage == u"swap"_s) {
+        for (int line : {slot3, slot8}) {
+            QByteArray &text = lines[line]; // its CR is last
+            if (damage == u"flip"_s)
+                text[10] = text[10] == 'A' ? 'B' : 'A';
+            else if (damage == u"cut"_s)
+                text.remove(text.size() - 2, 1);
+            else if (damage == u"space"_s)
+                text.insert(text.size() - 1, ' ');
+            else if (damage == u"space in front"_s)
+                text.prepend(' ');
+            else if (damage == u"tvs2"_s)
+                text.replace(0, 5, "tvs2:");
+            else if (damage == u"prefix alone"_s)
+                text = "tvs1:\r";
+        }
+        if (damage == u"swap"_s) {
             std::swap(lines[slot3], lines[slot8]);
         }
         FleetFixture loaded;

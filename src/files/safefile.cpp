@@ -127,3 +127,29 @@ SafeFile::Contents SafeFile::readAll(const QString &path, qint64 maxBytes, Links
     }
     return contents;
 }
+
+SafeFile::Appended SafeFile::appendWhole(const Descriptor &file, QByteArrayView bytes)
+{
+    Appended appended;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t chunk = ::write(file.fd(), bytes.data() + written, size_t(bytes.size() - written));
+        if (chunk < 0 && errno == EINTR)
+            continue;
+        if (chunk <= 0) {
+            // A write that wrote nothing and gave no reason is a full disk too.
+            appended.error = chunk < 0 ? errno : ENOSPC;
+            break;
+        }
+        written += chunk;
+    }
+    if (appended.error == 0 || written == 0)
+        return appended;
+    // With O_APPEND the offset is the end of what this call wrote; when that
+    // is still the file's end, the piece is ours alone to take back.
+    struct stat info = {};
+    const off_t end = ::lseek(file.fd(), 0, SEEK_CUR);
+    appended.cutShort = end < 0 || ::fstat(file.fd(), &info) != 0 || info.st_size != end ||
+                        ::ftruncate(file.fd(), end - off_t(written)) != 0;
+    return appended;
+}

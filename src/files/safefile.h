@@ -3,6 +3,7 @@
 #include "descriptor.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <sys/stat.h>
@@ -50,4 +51,15 @@ struct Contents
 
 // The whole of a regular file of at most maxBytes; a larger one is refused.
 Contents readAll(const QString &path, qint64 maxBytes, Links links);
+
+struct Appended
+{
+    int error = 0;         // errno of the write that failed, 0 when all was written
+    bool cutShort = false; // part of it stayed in the file and could not be taken back
+};
+
+// Appends the bytes to a file opened by openForAppending, all of them or,
+// when the disk refuses some, none: what a failed write left is cut off
+// again unless another writer has appended behind it meanwhile.
+Appended appendWhole(const Descriptor &file, QByteArrayView bytes);
 } // namespace SafeFile

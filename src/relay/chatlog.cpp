@@ -8,8 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cerrno>
-
 namespace {
 
 // A CR or LF inside a name or message would forge further log lines.
@@ -87,18 +85,17 @@ void ChatLog::append(const QString &fileName, const QByteArray &line)
         reportFailure(path, log.reason);
         return;
     }
-    qsizetype written = 0;
-    while (written < line.size()) {
-        const ssize_t chunk =
-            ::write(log.file.fd(), line.constData() + written, size_t(line.size() - written));
-        if (chunk < 0 && errno == EINTR)
-            continue;
-        if (chunk <= 0) {
-            reportFailure(path, errnoText(chunk < 0 ? errno : ENOSPC));
-            return;
-        }
-        written += chunk;
+    // A line that a failed write left cut short gets no line end of its own;
+    // the next one starts on a fresh line instead of being glued to it.
+    const QByteArray whole = m_cutShort.contains(path) ? QByteArray("\r\n") + line : line;
+    const SafeFile::Appended appended = SafeFile::appendWhole(log.file, whole);
+    if (appended.cutShort)
+        m_cutShort.insert(path);
+    if (appended.error != 0) {
+        reportFailure(path, errnoText(appended.error));
+        return;
     }
+    m_cutShort.remove(path);
     m_failing.remove(path);
 }
 

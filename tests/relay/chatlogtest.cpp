@@ -2,6 +2,7 @@
 #include "oddfiles.h"
 #include "relay/relayfanout.h"
 #include "relayfixture.h"
+#include "smallfilesystem.h"
 #include "storage/ansitext.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
@@ -10,7 +11,10 @@
 #include <QFile>
 #include <QTest>
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -209,6 +213,63 @@ private slots:
         QCOMPARE(::lstat(QFile::encodeName(f.path(log)).constData(), &after), 0);
         QCOMPARE(after.st_mode, before.st_mode);
         QCOMPARE(after.st_ino, before.st_ino);
+    }
+
+    // On a real full disk the operator reads the system's reason, and the
+    // log holds whole lines only: the piece of a line that still fitted is
+    // taken back. Where it cannot be (an append-only log), the next line
+    // starts on a line of its own instead of being glued to the piece.
+    void fullDiskKeepsLinesWhole_data()
+    {
+        QTest::addColumn<bool>("appendOnly");
+        QTest::newRow("log") << false;
+        QTest::newRow("append-only log") << true;
+    }
+    void fullDiskKeepsLinesWhole()
+    {
+        QFETCH(bool, appendOnly);
+        LogFixture f;
+        f.switchOn(false, true);
+        const QString logs = f.path(u"Logs"_s);
+        QVERIFY(QDir().mkpath(logs));
+        const qint64 page = ::sysconf(_SC_PAGESIZE);
+        const QString problem = mountSmallFileSystem(logs, 2 * page);
+        if (!problem.isEmpty())
+            QSKIP(qPrintable(problem));
+        const auto unmount = qScopeGuard([&] { unmountSmallFileSystem(logs); });
+        // The log ends ten bytes short of its first page; a filler takes the
+        // second, so the next line fits only in part.
+        const QByteArray before = QByteArray(page - 12, 'x') + "\r\n";
+        QFile log(f.path(u"Logs/BotLog4.txt"_s));
+        QVERIFY(log.open(QIODevice::WriteOnly) && log.write(before) == before.size() && log.flush());
+        if (appendOnly) {
+            int flags = 0;
+            QCOMPARE(::ioctl(log.handle(), FS_IOC_GETFLAGS, &flags), 0);
+            flags |= FS_APPEND_FL;
+            QCOMPARE(::ioctl(log.handle(), FS_IOC_SETFLAGS, &flags), 0);
+        }
+        log.close();
+        QFile filler(f.path(u"Logs/filler"_s));
+        QVERIFY(filler.open(QIODevice::WriteOnly) && filler.write(QByteArray(page, 'f')) == page &&
+                filler.flush());
+        filler.close();
+
+        f.fanout.WriteChatLog(u"Bob"_s, u"this line does not fit"_s, SlotNumber(4), false, SessionId(1));
+        const QByteArray piece = appendOnly ? QByteArray("3/7/24\t2:0") : QByteArray();
+        QCOMPARE(contents(log.fileName()), before + piece);
+        QCOMPARE(f.fixture.notifier.messages,
+                 QStringList{u"The chat log %1 cannot be written (No space left on device). Chat is still "
+                             "relayed; lines for this log are lost until it can be written again."_s.arg(
+                                 log.fileName())});
+
+        QVERIFY(filler.remove());
+        f.fanout.WriteChatLog(u"Bob"_s, u"room again"_s, SlotNumber(4), false, SessionId(1));
+        const QByteArray again = "3/7/24\t2:05:09 PM\tBob:\troom again\r\n";
+        QCOMPARE(contents(log.fileName()), before + (appendOnly ? piece + "\r\n" : QByteArray()) + again);
+        f.fanout.WriteChatLog(u"Bob"_s, u"room again"_s, SlotNumber(4), false, SessionId(1));
+        QCOMPARE(contents(log.fileName()),
+                 before + (appendOnly ? piece + "\r\n" : QByteArray()) + again + again);
+        QCOMPARE(f.fixture.notifier.messages.size(), 1);
     }
 
     void heardLineReachesLogThroughNetwork()

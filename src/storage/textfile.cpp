@@ -4,9 +4,13 @@
 
 #include "files/safefile.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 
 namespace {
 TextFile::Read unreadable(const QString &reason)
@@ -15,6 +19,44 @@ TextFile::Read unreadable(const QString &reason)
     read.outcome = TextFile::Read::Outcome::Unreadable;
     read.reason = reason;
     return read;
+}
+QString userName(uid_t uid)
+{
+    const passwd *user = ::getpwuid(uid);
+    return user ? QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(user->pw_name)).arg(uid)
+                : QString::number(uid);
+}
+
+QString groupName(gid_t gid)
+{
+    const group *found = ::getgrgid(gid);
+    return found ? QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(found->gr_name)).arg(gid)
+                 : QString::number(gid);
+}
+
+// The new file belongs to whoever saves, so root saving another user's
+// file took it from its owner, who could then no longer read it. The old
+// file's owner, group and mode go to the new one before it takes the old
+// one's place; what cannot be kept refuses the save.
+QString keepOwnerAndMode(int fd, const struct stat &old)
+{
+    struct stat made = {};
+    if (::fstat(fd, &made) != 0)
+        return errnoText(errno);
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        const QString why = errnoText(errno); // before the name look-ups touch errno
+        return QStringLiteral("its owner %1 and group %2 cannot be kept: %3")
+            .arg(userName(old.st_uid), groupName(old.st_gid), why);
+    }
+    // After fchown, which clears the set-id bits.
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+        const QString why = errnoText(errno);
+        return QStringLiteral("its mode %1 cannot be kept: %2")
+            .arg(old.st_mode & 07777, 4, 8, QChar(u'0'))
+            .arg(why);
+    }
+    return {};
 }
 } // namespace
 
@@ -56,6 +98,9 @@ TextFile::Write TextFile::writeLines(const QString &path, const QStringList &lin
     // Unbuffered, so a write that the disk cuts short (full, or over the
     // size limit) shows as short here: through Qt's buffer such a write was
     // committed as a shortened file (Qt 6.4).
+    // The file a link names is the one replaced, as QSaveFile does.
+    struct stat old = {};
+    const bool replaces = ::stat(QFile::encodeName(path).constData(), &old) == 0 && S_ISREG(old.st_mode);
     QSaveFile file(path);
     Write result;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -73,6 +118,13 @@ TextFile::Write TextFile::writeLines(const QString &path, const QStringList &lin
             return result;
         }
         written += chunk;
+    }
+    if (replaces) {
+        result.reason = keepOwnerAndMode(file.handle(), old);
+        if (!result.reason.isEmpty()) {
+            file.cancelWriting();
+            return result;
+        }
     }
     if (!file.commit()) {
         result.reason = file.errorString();

@@ -12,6 +12,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -353,6 +354,33 @@ private slots:
             f.notifier.messages,
             QStringList{u"%1 could not be read (%2); every slot starts empty. Apply would replace it."_s.arg(
                 path, reason)});
+    }
+
+    // Apply replaces the file with a new one, which belongs to whoever
+    // saves: as root it took another user's file from them. The owner,
+    // group and mode stay.
+    void applyKeepsTheOwnerGroupAndMode()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        const passwd *nobody = ::getpwnam("nobody");
+        if (!nobody)
+            QSKIP("this system has no user nobody");
+        FleetFixture f;
+        const QString path = f.fleet->dataPath(u"Settings.ini"_s);
+        writeFile(path, "old\r\n");
+        const QByteArray name = QFile::encodeName(path);
+        QCOMPARE(::chown(name.constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        QCOMPARE(::chmod(name.constData(), 0604), 0);
+        f.fillSlot(1);
+        f.fleet->cmdApply_Click();
+        QCOMPARE(f.notifier.messages, QStringList());
+        struct stat info = {};
+        QCOMPARE(::stat(name.constData(), &info), 0);
+        QCOMPARE(info.st_uid, nobody->pw_uid);
+        QCOMPARE(info.st_gid, nobody->pw_gid);
+        QCOMPARE(info.st_mode & 07777, 0604u);
+        QVERIFY(readFile(path).startsWith("1001\r\n"));
     }
 
     // A file from Windows holds its accents in windows-1252, which is not

@@ -3,20 +3,21 @@
 # build, this also catches a link added against the map.
 #   cmake -DSOURCE_DIR=<project root> -P cmake/CheckLayers.cmake
 #
-# world, storage < fleet < avatars < relay < ui, status < app;
-# universe and chat stand on world only.
+# files < world, storage < fleet < avatars < relay < ui, status < app;
+# universe and chat stand on world and files only.
 cmake_minimum_required(VERSION 3.25)
 
-set(allowed_world "")
-set(allowed_storage "")
-set(allowed_fleet world storage)
-set(allowed_avatars fleet world storage)
-set(allowed_relay avatars fleet world storage)
-set(allowed_ui relay avatars fleet world storage)
-set(allowed_status relay avatars fleet world storage)
-set(allowed_app ui status relay avatars fleet world storage)
-set(allowed_universe world)
-set(allowed_chat world)
+set(allowed_files "")
+set(allowed_world files)
+set(allowed_storage files)
+set(allowed_fleet world storage files)
+set(allowed_avatars fleet world storage files)
+set(allowed_relay avatars fleet world storage files)
+set(allowed_ui relay avatars fleet world storage files)
+set(allowed_status relay avatars fleet world storage files)
+set(allowed_app ui status relay avatars fleet world storage files)
+set(allowed_universe world files)
+set(allowed_chat world files)
 
 file(GLOB folders LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*)
 list(FILTER folders EXCLUDE REGEX "\\.")

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     BotDetails details;
     QString welcome;
     SettingsLayout::fromLines(read.lines, details, welcome, [](int slot, const QString &text) {
-        if (!SealedText::isSealed(text))
+        if (!SealedText::looksSealed(text))
             return text;
         const auto password = SealedText::open(*g_key, text, SettingsLayout::sealContext(slot));
         if (password) {

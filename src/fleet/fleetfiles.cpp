@@ -30,7 +30,7 @@ void Fleet::LoadSettings()
     SettingsLayout::fromLines(
         read.lines, m_state.Details, m_state.WelcomeMessage, [&](int slot, const QString &text) {
             m_unopenedPasswordLines.at(slot - 1).clear();
-            if (!SealedText::isSealed(text))
+            if (!SealedText::looksSealed(text))
                 return text; // written in clear
             if (!key)
                 key = SecretKey::load(m_config.keyDirectory, false);

@@ -1,11 +1,11 @@
 #include "chatlog.h"
 
+#include "files/safefile.h"
 #include "fleet/fleet.h"
 #include "fleet/operatornotifier.h"
 #include "storage/ansitext.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -79,17 +79,23 @@ void ChatLog::append(const QString &fileName, const QByteArray &line)
             path, QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(folder)));
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        reportFailure(path, file.errorString());
+    // A FIFO here would hold the whole fleet in open() until someone read it.
+    const SafeFile::Opened log = SafeFile::openForAppending(path, SafeFile::Links::Follow);
+    if (!log.ok()) {
+        reportFailure(path, log.reason);
         return;
     }
-    // A full disk shows only when the buffer goes out, so flush before close.
-    if (file.write(line) != line.size() || !file.flush()) {
-        reportFailure(path, file.errorString());
+    // A line that a failed write left cut short gets no line end of its own;
+    // the next one starts on a fresh line instead of being glued to it.
+    const QByteArray whole = m_cutShort.contains(path) ? QByteArray("\r\n") + line : line;
+    const SafeFile::Appended appended = SafeFile::appendWhole(log.file, whole);
+    if (appended.cutShort)
+        m_cutShort.insert(path);
+    if (appended.error != 0) {
+        reportFailure(path, errnoText(appended.error));
         return;
     }
-    file.close();
+    m_cutShort.remove(path);
     m_failing.remove(path);
 }
 

@@ -15,8 +15,9 @@ class Fleet;
 // The chat logs in the Logs folder of the data directory: the compiled log
 // of the whole fleet and one log per slot. Each line is appended with the
 // file opened and closed again, so another program may read or move a log
-// while the fleet runs. A log that cannot be written never stops the relay;
-// the operator hears of it once, until that file can be written again.
+// while the fleet runs. A line is written whole or not at all. A log that
+// cannot be written never stops the relay; the operator hears of it once,
+// with the system's reason, until that file can be written again.
 class ChatLog final
 {
 public:
@@ -48,5 +49,6 @@ private:
 
     Fleet &m_fleet;
     Clock m_clock = [] { return QDateTime::currentDateTime(); };
-    QSet<QString> m_failing; // logs reported as unwritable and not written since
+    QSet<QString> m_failing;  // logs reported as unwritable and not written since
+    QSet<QString> m_cutShort; // logs whose last line a failed write left without its end
 };

@@ -1,5 +1,7 @@
 #include "statustoken.h"
 
+#include "files/safefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +10,6 @@
 #include <sodium.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,11 +28,6 @@ bool isToken(const QByteArray &text)
     return true;
 }
 
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 StatusToken failure(const QString &text)
 {
     return StatusToken{{}, text};
@@ -39,26 +35,17 @@ StatusToken failure(const QString &text)
 
 StatusToken readToken(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return failure(QStringLiteral("cannot open the status token file %1: %2").arg(path, systemError()));
-    struct stat info
-    {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return failure(QStringLiteral("the status token file %1 is not a plain file").arg(path));
-    }
-    if ((info.st_mode & 077) != 0) {
-        ::close(fd);
+    const SafeFile::Opened file = SafeFile::openForReading(path, SafeFile::Links::Refuse);
+    if (!file.ok())
+        return failure(QStringLiteral("cannot use the status token file %1: %2").arg(path, file.reason));
+    if ((file.info.st_mode & 077) != 0) {
         return failure(QStringLiteral("the status token file %1 may be read by others (mode %2); "
                                       "make it 0600 or remove it for a new token")
                            .arg(path)
-                           .arg(info.st_mode & 0777, 4, 8, QChar(u'0')));
+                           .arg(file.info.st_mode & 0777, 4, 8, QChar(u'0')));
     }
     char buffer[HexLength + 2];
-    const ssize_t size = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
+    const ssize_t size = ::read(file.file.fd(), buffer, sizeof buffer);
     QByteArray text(buffer, size > 0 ? qsizetype(size) : 0);
     if (text.endsWith('\n'))
         text.chop(1);
@@ -81,7 +68,8 @@ StatusToken createToken(const QString &path)
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return failure(QStringLiteral("cannot create the status token file %1: %2").arg(path, systemError()));
+        return failure(
+            QStringLiteral("cannot create the status token file %1: %2").arg(path, errnoText(errno)));
     const QByteArray line = token + '\n';
     const bool written = ::write(fd, line.constData(), size_t(line.size())) == ssize_t(line.size());
     const bool closed = ::close(fd) == 0;

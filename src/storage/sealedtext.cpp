@@ -12,8 +12,7 @@ std::optional<QByteArray> sealedBytes(const QString &line)
         return std::nullopt;
     const QByteArray text = line.mid(SealedText::Prefix.size()).toLatin1();
     const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-    // Only the form seal() writes, so that a clear password that merely
-    // starts with the prefix is not mistaken for a sealed one.
+    // Only the form seal() writes: anything else is damaged.
     if (!decoded || decoded.decoded.size() < NonceBytes + TagBytes || decoded.decoded.toBase64() != text)
         return std::nullopt;
     return decoded.decoded;
@@ -42,9 +41,18 @@ QString SealedText::seal(const SecretKey &key, const QString &secret, const QByt
     return Prefix + QString::fromLatin1(out.toBase64());
 }
 
-bool SealedText::isSealed(const QString &line)
+bool SealedText::looksSealed(const QString &line)
 {
-    return sealedBytes(line).has_value();
+    qsizetype at = 0;
+    while (at < line.size() && (line.at(at) == u' ' || line.at(at) == u'\t'))
+        ++at;
+    if (!QStringView(line).sliced(at).startsWith(Mark))
+        return false;
+    at += Mark.size();
+    const qsizetype digits = at;
+    while (at < line.size() && line.at(at) >= u'0' && line.at(at) <= u'9')
+        ++at;
+    return at > digits && at < line.size() && line.at(at) == u':';
 }
 
 std::optional<QString> SealedText::open(const SecretKey &key, const QString &line, const QByteArray &context)

@@ -12,15 +12,20 @@
 // UTF-8 text. The context (which slot, say) is bound into the seal, so a
 // line moved to another place does not open there.
 namespace SealedText {
-inline const QString Prefix = QStringLiteral("tvs1:");
+// Every version's prefix is the mark, the version's number and a colon.
+inline const QString Mark = QStringLiteral("tvs");
+inline const QString Prefix = Mark + QStringLiteral("1:");
 
 QString seal(const SecretKey &key, const QString &secret, const QByteArray &context);
 
-// Whether the line has the sealed form (the prefix and Base64 of at least a
-// nonce and a tag); any other line is a secret written in clear.
-bool isSealed(const QString &line);
+// Whether the line has the look of a sealed line of any version: the mark,
+// a version number and a colon, after any blanks. Such a line is never a
+// secret written in clear, whatever broke it (a character cut, a space
+// added, a version this build does not know); any other line is one.
+bool looksSealed(const QString &line);
 
-// The secret, or nothing when the line is not sealed or does not open
-// under this key and context (another user's key, a damaged line).
+// The secret, or nothing when the line is not sealed in this version's
+// form or does not open under this key and context (another user's key, a
+// damaged line).
 std::optional<QString> open(const SecretKey &key, const QString &line, const QByteArray &context);
 } // namespace SealedText

@@ -1,6 +1,6 @@
 #include "secretkey.h"
 
-#include "descriptor.h"
+#include "files/safefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,13 +67,10 @@ LoadedKey SecretKey::load(const QString &folder, bool create)
 
     const QByteArray name = QFile::encodeName(path);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        Descriptor file(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-        if (file.fd() < 0) {
-            const int error = errno;
-            if (error == ELOOP)
-                return refused(path, QStringLiteral("is a symbolic link and is not followed"));
-            if (error != ENOENT)
-                return refused(path, QStringLiteral("cannot be read (%1)").arg(errnoText(error)));
+        const SafeFile::Opened file = SafeFile::openForReading(path, SafeFile::Links::Refuse);
+        if (file.outcome == SafeFile::Opened::Outcome::Refused)
+            return refused(path, QStringLiteral("cannot be used: %1").arg(file.reason));
+        if (file.outcome == SafeFile::Opened::Outcome::Missing) {
             if (!create) {
                 LoadedKey missing;
                 missing.problem = QStringLiteral("the key file %1 does not exist").arg(path);
@@ -98,17 +95,13 @@ LoadedKey SecretKey::load(const QString &folder, bool create)
             loaded.key = key;
             return loaded;
         }
-        struct stat info = {};
-        if (::fstat(file.fd(), &info) != 0)
-            return refused(path, QStringLiteral("cannot be read (%1)").arg(errnoText(errno)));
-        if (!S_ISREG(info.st_mode))
-            return refused(path, QStringLiteral("is not a regular file"));
-        if (info.st_uid != ::geteuid())
+        if (file.info.st_uid != ::geteuid())
             return refused(path, QStringLiteral("belongs to another user"));
-        if (info.st_mode & (S_IRWXG | S_IRWXO))
+        if (file.info.st_mode & (S_IRWXG | S_IRWXO))
             return refused(path, QStringLiteral("may be read by other users (make it private: chmod 600)"));
         SecretKey key;
-        if (info.st_size != Bytes || ::read(file.fd(), key.m_bytes.data(), key.m_bytes.size()) != Bytes)
+        if (file.info.st_size != Bytes ||
+            ::read(file.file.fd(), key.m_bytes.data(), key.m_bytes.size()) != Bytes)
             return refused(path, QStringLiteral("does not hold a key"));
         LoadedKey loaded;
         loaded.key = key;

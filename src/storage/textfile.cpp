@@ -1,16 +1,16 @@
 #include "textfile.h"
 
 #include "ansitext.h"
-#include "descriptor.h"
+
+#include "files/safefile.h"
 
 #include <QFile>
 #include <QSaveFile>
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 TextFile::Read unreadable(const QString &reason)
@@ -20,58 +20,61 @@ TextFile::Read unreadable(const QString &reason)
     read.reason = reason;
     return read;
 }
-
-TextFile::Read tooLarge()
+QString userName(uid_t uid)
 {
-    return unreadable(QStringLiteral("it is larger than %1 bytes").arg(TextFile::MaxBytes));
+    const passwd *user = ::getpwuid(uid);
+    return user ? QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(user->pw_name)).arg(uid)
+                : QString::number(uid);
+}
+
+QString groupName(gid_t gid)
+{
+    const group *found = ::getgrgid(gid);
+    return found ? QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(found->gr_name)).arg(gid)
+                 : QString::number(gid);
+}
+
+// The new file belongs to whoever saves, so root saving another user's
+// file took it from its owner, who could then no longer read it. The old
+// file's owner, group and mode go to the new one before it takes the old
+// one's place; what cannot be kept refuses the save.
+QString keepOwnerAndMode(int fd, const struct stat &old)
+{
+    struct stat made = {};
+    if (::fstat(fd, &made) != 0)
+        return errnoText(errno);
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        const QString why = errnoText(errno); // before the name look-ups touch errno
+        return QStringLiteral("its owner %1 and group %2 cannot be kept: %3")
+            .arg(userName(old.st_uid), groupName(old.st_gid), why);
+    }
+    // After fchown, which clears the set-id bits.
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+        const QString why = errnoText(errno);
+        return QStringLiteral("its mode %1 cannot be kept: %2")
+            .arg(old.st_mode & 07777, 4, 8, QChar(u'0'))
+            .arg(why);
+    }
+    return {};
 }
 } // namespace
 
 TextFile::Read TextFile::readLines(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    // O_NONBLOCK keeps a FIFO from holding up start-up until a writer comes;
-    // the type check below refuses it anyway.
-    Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.fd() < 0) {
-        const int error = errno;
-        if (error == ENOENT)
-            return {};
-        return unreadable(errnoText(error));
+    const SafeFile::Contents contents = SafeFile::readAll(path, MaxBytes, SafeFile::Links::Follow);
+    switch (contents.outcome) {
+    case SafeFile::Opened::Outcome::Missing: return {};
+    case SafeFile::Opened::Outcome::Refused: return unreadable(contents.reason);
+    case SafeFile::Opened::Outcome::Opened: break;
     }
-    struct stat info = {};
-    if (::fstat(file.fd(), &info) != 0)
-        return unreadable(errnoText(errno));
-    if (S_ISDIR(info.st_mode))
-        return unreadable(QStringLiteral("it is a folder"));
-    if (!S_ISREG(info.st_mode))
-        return unreadable(QStringLiteral("it is not a regular file"));
-    if (info.st_size > MaxBytes)
-        return tooLarge();
-
-    QByteArray contents;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(file.fd(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return unreadable(errnoText(errno));
-        }
-        if (got == 0)
-            break;
-        // The file may grow while it is read.
-        if (contents.size() + got > MaxBytes)
-            return tooLarge();
-        contents.append(buffer, got);
-    }
-    return parseLines(contents);
+    return parseLines(contents.bytes);
 }
 
 TextFile::Read TextFile::parseLines(const QByteArray &contents)
 {
     if (contents.size() > MaxBytes)
-        return tooLarge();
+        return unreadable(QStringLiteral("it is larger than %1 bytes").arg(MaxBytes));
     Read read;
     read.outcome = Read::Outcome::Read;
     read.lines = AnsiText::splitLines(contents);
@@ -95,6 +98,9 @@ TextFile::Write TextFile::writeLines(const QString &path, const QStringList &lin
     // Unbuffered, so a write that the disk cuts short (full, or over the
     // size limit) shows as short here: through Qt's buffer such a write was
     // committed as a shortened file (Qt 6.4).
+    // The file a link names is the one replaced, as QSaveFile does.
+    struct stat old = {};
+    const bool replaces = ::stat(QFile::encodeName(path).constData(), &old) == 0 && S_ISREG(old.st_mode);
     QSaveFile file(path);
     Write result;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -112,6 +118,13 @@ TextFile::Write TextFile::writeLines(const QString &path, const QStringList &lin
             return result;
         }
         written += chunk;
+    }
+    if (replaces) {
+        result.reason = keepOwnerAndMode(file.handle(), old);
+        if (!result.reason.isEmpty()) {
+            file.cancelWriting();
+            return result;
+        }
     }
     if (!file.commit()) {
         result.reason = file.errorString();

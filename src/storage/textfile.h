@@ -39,8 +39,9 @@ struct Write
 
 // Replaces the file with these lines, each ended by CR LF, through a
 // temporary file that takes the old one's place only when it is complete,
-// so a failed write leaves the previous file as it was. A CR or LF inside a
-// line is written as a space so it cannot split one entry into two.
+// so a failed write leaves the previous file as it was. The new file keeps
+// the old one's owner, group and mode, or nothing is written. A CR or LF
+// inside a line is written as a space so it cannot split one entry into two.
 Write writeLines(const QString &path, const QStringList &lines);
 // The bytes writeLines puts into the file.
 QByteArray formatLines(const QStringList &lines);

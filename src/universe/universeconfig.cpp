@@ -1,9 +1,9 @@
 #include "universeconfig.h"
 
 #include "avatarnames.h"
+#include "files/safefile.h"
 #include "world/jsoninteger.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -258,14 +258,14 @@ std::optional<UniverseConfig> UniverseConfig::fromJson(const QByteArray &json, Q
 
 std::optional<UniverseConfig> UniverseConfig::fromFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const SafeFile::Contents contents = SafeFile::readAll(path, MaxFileBytes, SafeFile::Links::Follow);
+    if (!contents.ok()) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+            *error = QStringLiteral("%1: %2").arg(path, contents.reason);
         return std::nullopt;
     }
     QString reason;
-    auto config = fromJson(file.readAll(), &reason);
+    auto config = fromJson(contents.bytes, &reason);
     if (!config && error)
         *error = QStringLiteral("%1: %2").arg(path, reason);
     return config;

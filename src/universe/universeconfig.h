@@ -61,8 +61,12 @@ struct UniverseConfig
     const CitizenConfig *citizen(qint32 number) const;
     const WorldConfig *world(const QString &name) const;
 
+    // Far above any real configuration; a larger file, or a FIFO or device
+    // given as one, is refused instead of read without end.
+    static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+
     // On failure both return nothing and, when error is given, a one-line
-    // reason naming the faulty field.
+    // reason naming the faulty field, or the file and why it is not read.
     static std::optional<UniverseConfig> fromJson(const QByteArray &json, QString *error);
     static std::optional<UniverseConfig> fromFile(const QString &path, QString *error);
 };

@@ -1,4 +1,5 @@
 #include "fleetfixture.h"
+#include "oddfiles.h"
 #include "testregistry.h"
 
 #include "fleet/settingslayout.h"
@@ -11,6 +12,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,24 +137,24 @@ private slots:
         FleetFixture f;
         QByteArray clear;
         for (int line = 1; line <= SettingsLayout::LineCount; ++line)
-            clear += (line == 2 ? "secret one" : line == 11 ? "tvs1:plain" : "") + QByteArray("\r\n");
+            clear += (line == 2 ? "secret one" : line == 11 ? "tvs:plain" : "") + QByteArray("\r\n");
         writeFile(f.fleet->dataPath(u"Settings.ini"_s), clear);
         f.fleet->Form_Load();
         QCOMPARE(f.state().Details.cell(1, DetailColumn::PrivilegePassword), u"secret one"_s);
-        // Starting with the prefix is not the sealed form.
-        QCOMPARE(f.state().Details.cell(2, DetailColumn::PrivilegePassword), u"tvs1:plain"_s);
+        // Close to the sealed form but without its version number: in clear.
+        QCOMPARE(f.state().Details.cell(2, DetailColumn::PrivilegePassword), u"tvs:plain"_s);
         QVERIFY(f.notifier.messages.isEmpty());
 
         f.fleet->cmdApply_Click();
         const QByteArray bytes = readFile(f.fleet->dataPath(u"Settings.ini"_s));
         QVERIFY(!bytes.contains("secret one"));
-        QVERIFY(!bytes.contains("tvs1:plain"));
+        QVERIFY(!bytes.contains("tvs:plain"));
         FleetFixture again;
         copySettings(f, again);
         shareKey(f, again);
         again.fleet->Form_Load();
         QCOMPARE(again.state().Details.cell(1, DetailColumn::PrivilegePassword), u"secret one"_s);
-        QCOMPARE(again.state().Details.cell(2, DetailColumn::PrivilegePassword), u"tvs1:plain"_s);
+        QCOMPARE(again.state().Details.cell(2, DetailColumn::PrivilegePassword), u"tvs:plain"_s);
     }
 
     // Files in use hold lines sealed by earlier builds. This one was sealed
@@ -188,7 +190,15 @@ private slots:
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("damaged line") << u"flip"_s << u"sealed with another key, or the lines are damaged"_s;
+        const QString damaged = u"sealed with another key, or the lines are damaged"_s;
+        QTest::newRow("damaged line") << u"flip"_s << damaged;
+        // Lines that no longer read as Base64, or not as this version's:
+        // they were taken as passwords in clear and sealed over on Apply.
+        QTest::newRow("last character cut") << u"cut"_s << damaged;
+        QTest::newRow("space added at the end") << u"space"_s << damaged;
+        QTest::newRow("space added in front") << u"space in front"_s << damaged;
+        QTest::newRow("tvs2: in place of tvs1:") << u"tvs2"_s << damaged;
+        QTest::newRow("prefix alone") << u"prefix alone"_s << damaged;
         QTest::newRow("lines swapped between slots") << u"swap"_s << u"sealed with another key"_s;
         QTest::newRow("another user's key") << u"other key"_s << u"sealed with another key"_s;
         QTest::newRow("key lost") << u"no key"_s << u"settings.key does not exist"_s;
@@ -203,10 +213,22 @@ private slots:
         QList<QByteArray> lines = readFile(saved.fleet->dataPath(u"Settings.ini"_s)).split('\n');
         const int slot3 = 9 * 2 + 1;
         const int slot8 = 9 * 7 + 1;
-        if (damage == u"flip"_s) {
-            for (int line : {slot3, slot8})
-                lines[line][10] = lines[line][10] == 'A' ? 'B' : 'A';
-        } else if (damage == u"swap"_s) {
+        for (int line : {slot3, slot8}) {
+            QByteArray &text = lines[line]; // its CR is last
+            if (damage == u"flip"_s)
+                text[10] = text[10] == 'A' ? 'B' : 'A';
+            else if (damage == u"cut"_s)
+                text.remove(text.size() - 2, 1);
+            else if (damage == u"space"_s)
+                text.insert(text.size() - 1, ' ');
+            else if (damage == u"space in front"_s)
+                text.prepend(' ');
+            else if (damage == u"tvs2"_s)
+                text.replace(0, 5, "tvs2:");
+            else if (damage == u"prefix alone"_s)
+                text = "tvs1:\r";
+        }
+        if (damage == u"swap"_s) {
             std::swap(lines[slot3], lines[slot8]);
         }
         FleetFixture loaded;
@@ -254,7 +276,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("mode 0644") << u"0644"_s << u"may be read by other users"_s;
         QTest::newRow("symbolic link") << u"link"_s << u"is a symbolic link and is not followed"_s;
-        QTest::newRow("folder") << u"folder"_s << u"is not a regular file"_s;
+        QTest::newRow("folder") << u"folder"_s << u"it is a folder"_s;
         QTest::newRow("FIFO") << u"fifo"_s << u"is not a regular file"_s;
         QTest::newRow("not a key") << u"short"_s << u"does not hold a key"_s;
         QTest::newRow("folder writable by others") << u"open folder"_s << u"may be written by other users"_s;
@@ -295,6 +317,70 @@ private slots:
         QVERIFY2(message.contains(key) && message.contains(reason), qPrintable(message));
         QVERIFY2(message.contains(u"no password was written"_s), qPrintable(message));
         QVERIFY(!message.contains(u"new secret"_s));
+    }
+
+    // Settings.ini that is not a regular file of sane size is not read and
+    // not waited on: every slot starts empty and one message names it. A
+    // link to a regular file is that file.
+    void oddSettingsFilesAreNotRead_data()
+    {
+        QTest::addColumn<OddFile>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << OddFile::Fifo << u"it is not a regular file"_s;
+        QTest::newRow("device") << OddFile::Device << u"it is not a regular file"_s;
+        QTest::newRow("link to /dev/zero") << OddFile::LinkToDevice << u"it is not a regular file"_s;
+        QTest::newRow("folder") << OddFile::Folder << u"it is a folder"_s;
+        QTest::newRow("over 1 MiB") << OddFile::Oversized << u"it is larger than 1048576 bytes"_s;
+        QTest::newRow("link to a file") << OddFile::LinkToFile << QString();
+    }
+    void oddSettingsFilesAreNotRead()
+    {
+        QFETCH(OddFile, kind);
+        QFETCH(QString, reason);
+        FleetFixture f;
+        const QString path = f.fleet->dataPath(u"Settings.ini"_s);
+        QByteArray lines = QByteArray("\r\n").repeated(SettingsLayout::LineCount);
+        lines.prepend("1001");
+        const QString made = makeOddFile(path, kind, 1024 * 1024, lines);
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        f.fleet->Form_Load();
+        if (reason.isEmpty()) {
+            QCOMPARE(f.state().Details.cell(1, DetailColumn::CitizenNumber), u"1001"_s);
+            QCOMPARE(f.notifier.messages, QStringList());
+            return;
+        }
+        QCOMPARE(f.state().Details.cell(1, DetailColumn::CitizenNumber), QString());
+        QCOMPARE(
+            f.notifier.messages,
+            QStringList{u"%1 could not be read (%2); every slot starts empty. Apply would replace it."_s.arg(
+                path, reason)});
+    }
+
+    // Apply replaces the file with a new one, which belongs to whoever
+    // saves: as root it took another user's file from them. The owner,
+    // group and mode stay.
+    void applyKeepsTheOwnerGroupAndMode()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        const passwd *nobody = ::getpwnam("nobody");
+        if (!nobody)
+            QSKIP("this system has no user nobody");
+        FleetFixture f;
+        const QString path = f.fleet->dataPath(u"Settings.ini"_s);
+        writeFile(path, "old\r\n");
+        const QByteArray name = QFile::encodeName(path);
+        QCOMPARE(::chown(name.constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        QCOMPARE(::chmod(name.constData(), 0604), 0);
+        f.fillSlot(1);
+        f.fleet->cmdApply_Click();
+        QCOMPARE(f.notifier.messages, QStringList());
+        struct stat info = {};
+        QCOMPARE(::stat(name.constData(), &info), 0);
+        QCOMPARE(info.st_uid, nobody->pw_uid);
+        QCOMPARE(info.st_gid, nobody->pw_gid);
+        QCOMPARE(info.st_mode & 07777, 0604u);
+        QVERIFY(readFile(path).startsWith("1001\r\n"));
     }
 
     // A file from Windows holds its accents in windows-1252, which is not

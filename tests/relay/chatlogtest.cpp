@@ -1,6 +1,8 @@
 #include "app/fleethandlers.h"
+#include "oddfiles.h"
 #include "relay/relayfanout.h"
 #include "relayfixture.h"
+#include "smallfilesystem.h"
 #include "storage/ansitext.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
@@ -8,6 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -159,6 +166,110 @@ private slots:
         QCOMPARE(f.fixture.notifier.messages.size(), 3);
         QVERIFY(f.fixture.notifier.messages.at(2).contains(u"CompiledLog.txt"_s));
         QVERIFY(contents(f.path(u"Logs/BotLog4.txt"_s)).endsWith("four\r\n"));
+    }
+
+    // A log that is not a regular file is refused at once, by name: a FIFO
+    // held the whole fleet in open() until someone read it. The other log
+    // and the relay go on, and the odd file is left as it is.
+    void oddLogFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<OddFile>("kind");
+        QTest::addColumn<QString>("reason");
+        for (const QString &log : {u"Logs/CompiledLog.txt"_s, u"Logs/BotLog4.txt"_s}) {
+            const QString name = log.mid(5);
+            QTest::newRow(qPrintable(name + u", FIFO"_s))
+                << log << OddFile::Fifo << u"it is not a regular file"_s;
+            QTest::newRow(qPrintable(name + u", device"_s))
+                << log << OddFile::Device << u"it is not a regular file"_s;
+            QTest::newRow(qPrintable(name + u", link to /dev/zero"_s))
+                << log << OddFile::LinkToDevice << u"it is not a regular file"_s;
+            QTest::newRow(qPrintable(name + u", folder"_s)) << log << OddFile::Folder << u"it is a folder"_s;
+        }
+    }
+    void oddLogFilesAreRefused()
+    {
+        QFETCH(QString, log);
+        QFETCH(OddFile, kind);
+        QFETCH(QString, reason);
+        LogFixture f;
+        f.switchOn(true, true);
+        QVERIFY(QDir().mkpath(f.path(u"Logs"_s)));
+        const QString made = makeOddFile(f.path(log), kind);
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        struct stat before = {};
+        QCOMPARE(::lstat(QFile::encodeName(f.path(log)).constData(), &before), 0);
+
+        f.fanout.WriteChatLog(u"Bob"_s, u"one"_s, SlotNumber(4), false, SessionId(1));
+        f.fanout.WriteChatLog(u"Bob"_s, u"two"_s, SlotNumber(4), false, SessionId(1));
+        QCOMPARE(f.fixture.world.journal.callsOf(WorldOperation::Say).size(), size_t(100));
+        QCOMPARE(f.fixture.notifier.messages,
+                 QStringList{u"The chat log %1 cannot be written (%2). Chat is still relayed; lines for this "
+                             "log are lost until it can be written again."_s.arg(f.path(log), reason)});
+        const QString other = log.contains(u"Compiled"_s) ? u"Logs/BotLog4.txt"_s : u"Logs/CompiledLog.txt"_s;
+        QCOMPARE(contents(f.path(other)),
+                 QByteArray("3/7/24\t2:05:09 PM\tBob:\tone\r\n3/7/24\t2:05:09 PM\tBob:\ttwo\r\n"));
+        struct stat after = {};
+        QCOMPARE(::lstat(QFile::encodeName(f.path(log)).constData(), &after), 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino, before.st_ino);
+    }
+
+    // On a real full disk the operator reads the system's reason, and the
+    // log holds whole lines only: the piece of a line that still fitted is
+    // taken back. Where it cannot be (an append-only log), the next line
+    // starts on a line of its own instead of being glued to the piece.
+    void fullDiskKeepsLinesWhole_data()
+    {
+        QTest::addColumn<bool>("appendOnly");
+        QTest::newRow("log") << false;
+        QTest::newRow("append-only log") << true;
+    }
+    void fullDiskKeepsLinesWhole()
+    {
+        QFETCH(bool, appendOnly);
+        LogFixture f;
+        f.switchOn(false, true);
+        const QString logs = f.path(u"Logs"_s);
+        QVERIFY(QDir().mkpath(logs));
+        const qint64 page = ::sysconf(_SC_PAGESIZE);
+        const QString problem = mountSmallFileSystem(logs, 2 * page);
+        if (!problem.isEmpty())
+            QSKIP(qPrintable(problem));
+        const auto unmount = qScopeGuard([&] { unmountSmallFileSystem(logs); });
+        // The log ends ten bytes short of its first page; a filler takes the
+        // second, so the next line fits only in part.
+        const QByteArray before = QByteArray(page - 12, 'x') + "\r\n";
+        QFile log(f.path(u"Logs/BotLog4.txt"_s));
+        QVERIFY(log.open(QIODevice::WriteOnly) && log.write(before) == before.size() && log.flush());
+        if (appendOnly) {
+            int flags = 0;
+            QCOMPARE(::ioctl(log.handle(), FS_IOC_GETFLAGS, &flags), 0);
+            flags |= FS_APPEND_FL;
+            QCOMPARE(::ioctl(log.handle(), FS_IOC_SETFLAGS, &flags), 0);
+        }
+        log.close();
+        QFile filler(f.path(u"Logs/filler"_s));
+        QVERIFY(filler.open(QIODevice::WriteOnly) && filler.write(QByteArray(page, 'f')) == page &&
+                filler.flush());
+        filler.close();
+
+        f.fanout.WriteChatLog(u"Bob"_s, u"this line does not fit"_s, SlotNumber(4), false, SessionId(1));
+        const QByteArray piece = appendOnly ? QByteArray("3/7/24\t2:0") : QByteArray();
+        QCOMPARE(contents(log.fileName()), before + piece);
+        QCOMPARE(f.fixture.notifier.messages,
+                 QStringList{u"The chat log %1 cannot be written (No space left on device). Chat is still "
+                             "relayed; lines for this log are lost until it can be written again."_s.arg(
+                                 log.fileName())});
+
+        QVERIFY(filler.remove());
+        f.fanout.WriteChatLog(u"Bob"_s, u"room again"_s, SlotNumber(4), false, SessionId(1));
+        const QByteArray again = "3/7/24\t2:05:09 PM\tBob:\troom again\r\n";
+        QCOMPARE(contents(log.fileName()), before + (appendOnly ? piece + "\r\n" : QByteArray()) + again);
+        f.fanout.WriteChatLog(u"Bob"_s, u"room again"_s, SlotNumber(4), false, SessionId(1));
+        QCOMPARE(contents(log.fileName()),
+                 before + (appendOnly ? piece + "\r\n" : QByteArray()) + again + again);
+        QCOMPARE(f.fixture.notifier.messages.size(), 1);
     }
 
     void heardLineReachesLogThroughNetwork()

@@ -1,11 +1,14 @@
 #include "status/statustoken.h"
+#include "oddfiles.h"
 #include "testregistry.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 class StatusTokenTest final : public QObject
 {
@@ -66,6 +69,40 @@ private slots:
         QVERIFY2(token.error.contains(reason), qPrintable(token.error));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), content);
+    }
+
+    // What is not a regular file of ours is refused at once and left as it
+    // is: a FIFO held start-up with --status-listen in open() for ever.
+    void oddFilesAreRefusedAtOnce_data()
+    {
+        QTest::addColumn<OddFile>("kind");
+        QTest::addColumn<QString>("reason");
+        const QString notRegular = QStringLiteral("it is not a regular file");
+        const QString link = QStringLiteral("it is a symbolic link and is not followed");
+        QTest::newRow("FIFO") << OddFile::Fifo << notRegular;
+        QTest::newRow("device") << OddFile::Device << (::geteuid() == 0 ? notRegular : link);
+        QTest::newRow("folder") << OddFile::Folder << QStringLiteral("it is a folder");
+        QTest::newRow("link to /dev/zero") << OddFile::LinkToDevice << link;
+        QTest::newRow("link to a token") << OddFile::LinkToFile << link;
+    }
+    void oddFilesAreRefusedAtOnce()
+    {
+        QFETCH(OddFile, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("status-page.token"));
+        const QString made = makeOddFile(path, kind, 0, "0123456789abcdef0123456789abcdef\n");
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        struct stat before = {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
+
+        const StatusToken token = loadOrCreateStatusToken(path);
+        QVERIFY(token.value.isEmpty());
+        QCOMPARE(token.error, QStringLiteral("cannot use the status token file %1: %2").arg(path, reason));
+        struct stat after = {};
+        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_ino, before.st_ino);
     }
 
     void aLinkIsNotFollowed()

@@ -1,6 +1,9 @@
+#include "oddfiles.h"
 #include "testregistry.h"
 #include "universe/universeconfig.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -118,6 +121,66 @@ private slots:
         QString error;
         QVERIFY(!UniverseConfig::fromFile(path, &error));
         QVERIFY2(error.startsWith(path), qPrintable(error));
+    }
+
+    // Anything but a regular file of at most 16 MiB is refused by name
+    // before a byte is read: /dev/zero was read without end until the
+    // allocation failed, and a FIFO held the server before it listened.
+    void oddConfigFilesExitTwo_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("/dev/zero itself")
+            << QStringLiteral("/dev/zero") << QStringLiteral("it is not a regular file");
+        QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("it is not a regular file");
+        QTest::newRow("device") << QStringLiteral("device") << QStringLiteral("it is not a regular file");
+        QTest::newRow("link to /dev/zero")
+            << QStringLiteral("link to device") << QStringLiteral("it is not a regular file");
+        QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("it is a folder");
+        QTest::newRow("one byte over 16 MiB")
+            << QStringLiteral("oversized") << QStringLiteral("it is larger than 16777216 bytes");
+    }
+    void oddConfigFilesExitTwo()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("universe.json"));
+        const QHash<QString, OddFile> odd{{QStringLiteral("fifo"), OddFile::Fifo},
+                                          {QStringLiteral("device"), OddFile::Device},
+                                          {QStringLiteral("link to device"), OddFile::LinkToDevice},
+                                          {QStringLiteral("folder"), OddFile::Folder},
+                                          {QStringLiteral("oversized"), OddFile::Oversized}};
+        if (odd.contains(kind)) {
+            const QString made = makeOddFile(path, odd.value(kind), UniverseConfig::MaxFileBytes);
+            QVERIFY2(made.isEmpty(), qPrintable(made));
+        } else {
+            path = kind;
+        }
+        QProcess server;
+        server.start(
+            QStringLiteral(TEVO_UNIVERSE_BIN),
+            {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--config"), path});
+        QVERIFY(server.waitForFinished(10000));
+        QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.exitCode(), 2);
+        QCOMPARE(server.readAllStandardError(),
+                 QStringLiteral("tevo-universe: cannot use the configuration: %1: %2\n")
+                     .arg(path, reason)
+                     .toUtf8());
+    }
+
+    // A link to a regular configuration is that configuration.
+    void linkToConfigurationIsFollowed()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("universe.json"));
+        QFile example(QStringLiteral(TEVO_SOURCE_DIR "/config/universe-example.json"));
+        QVERIFY(example.open(QIODevice::ReadOnly));
+        const QString made = makeOddFile(path, OddFile::LinkToFile, 0, example.readAll());
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        QString error;
+        QVERIFY2(UniverseConfig::fromFile(path, &error), qPrintable(error));
     }
 };
 

@@ -14,26 +14,6 @@ struct Point
     qint32 z = 0;
 };
 
-// testUniverseJson() with three more worlds: Near hears and sees 2,000
-// units, Wide hears 1,000 and sees 3,000 (a grid for each), Spot only the
-// same spot.
-QByteArray nearUniverseJson()
-{
-    QJsonObject config = QJsonDocument::fromJson(testUniverseJson()).object();
-    QJsonArray worlds = config.value(QLatin1String("worlds")).toArray();
-    worlds.append(QJsonObject{{QLatin1String("name"), QLatin1String("Near")},
-                              {QLatin1String("hearing_radius"), 2000},
-                              {QLatin1String("view_radius"), 2000}});
-    worlds.append(QJsonObject{{QLatin1String("name"), QLatin1String("Wide")},
-                              {QLatin1String("hearing_radius"), 1000},
-                              {QLatin1String("view_radius"), 3000}});
-    worlds.append(QJsonObject{{QLatin1String("name"), QLatin1String("Spot")},
-                              {QLatin1String("hearing_radius"), 0},
-                              {QLatin1String("view_radius"), 0}});
-    config.insert(QLatin1String("worlds"), worlds);
-    return QJsonDocument(config).toJson(QJsonDocument::Compact);
-}
-
 QJsonObject stateAt(const Point &p)
 {
     return {{QLatin1String("op"), QLatin1String("state")},

@@ -317,6 +317,38 @@ private slots:
         QCOMPARE(fleet.program().terminate(), 0);
     }
 
+    // At the pump's pace a bot's control often holds events of its own
+    // range when another bot's line comes: P2 steps about near the second
+    // bot just before P1 speaks near the first. The second bot stands far
+    // from P1, so it has not heard her, and it says her line all the same.
+    void aBotWithEventsDueStillRelaysFromAfar()
+    {
+        TestUniverse universe(nearConfig());
+        QVERIFY(universe.port() != 0);
+        const quint16 port = universe.port();
+        PersonClient p1, p2;
+        QVERIFY(p1.joinAt(port, 2001, QStringLiteral("pw"), QStringLiteral("Alpha"), 0, 0, 500));
+        QVERIFY(p2.joinAt(port, 2002, QStringLiteral("pw"), QStringLiteral("Alpha"), 0, 0, 10 * Unit + 500));
+        const QList<SlotSettings> bots{botAt(1, QStringLiteral("Plaza"), QStringLiteral("Alpha"), 0, port),
+                                       botAt(2, QStringLiteral("Hill"), QStringLiteral("Alpha"), 10, port)};
+        TestFleet fleet(bots,
+                        {QStringLiteral("--login"), QStringLiteral("1,2"), QStringLiteral("--events"),
+                         QStringLiteral("pump")},
+                        QStringLiteral("Welcome"));
+        QVERIFY(welcomedBy(p1, QStringLiteral("[Plaza]")));
+        QVERIFY(welcomedBy(p2, QStringLiteral("[Hill]")));
+        const qint32 plaza = sessionOf(p1, QStringLiteral("[Plaza]"));
+        const qint32 hill = sessionOf(p2, QStringLiteral("[Hill]"));
+        for (int round = 1; round <= 3; ++round) {
+            QVERIFY(p2.moveTo(0, 0, 10 * Unit + 500 + round));
+            p1.say(QStringLiteral("line %1").arg(round));
+            QVERIFY(p1.syncWithBot(QStringLiteral("[Plaza]"), plaza));
+            QVERIFY(p2.syncWithBot(QStringLiteral("[Hill]"), hill));
+            QCOMPARE(heardFromBots(p2, QStringLiteral("P1:      line %1").arg(round)), 1);
+        }
+        QCOMPARE(fleet.program().terminate(), 0);
+    }
+
 private:
     // An avatar event of the named avatar at x, z.
     static std::function<bool(const QJsonObject &)> at(const QString &name, qint32 x, qint32 z)

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     for (const WorldConfig &world : config->worlds) {
         if (world.name.isEmpty() || config->world(world.name) != &world ||
-            (world.capacity && *world.capacity < 0))
+            (world.capacity && *world.capacity < 0) || (world.hearingRadius && *world.hearingRadius < 0) ||
+            (world.viewRadius && *world.viewRadius < 0))
             __builtin_trap();
     }
     return 0;

@@ -31,7 +31,8 @@ const char *const Config = R"({
     {"number": 2, "name": "Bob", "password": "pw"},
     {"number": 9, "name": "Root", "password": "pw", "privilege_password": "priv", "admin": true}
   ],
-  "worlds": [{"name": "Alpha"}, {"name": "Beta", "banned": [2]}, {"name": "Tiny", "capacity": 1}],
+  "worlds": [{"name": "Alpha"}, {"name": "Beta", "banned": [2]}, {"name": "Tiny", "capacity": 1},
+             {"name": "Near", "hearing_radius": 1000, "view_radius": 2000}],
   "limits": {"login_failure_delay_s": 0.001, "login_failures": 3, "request_burst": 500, "enter_burst": 50}
 })";
 

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -111,11 +112,35 @@ std::optional<QString> describe(const QJsonObject &event)
     return std::nullopt;
 }
 
-QString describeList(const QJsonObject &reply)
+Where whereOf(const QJsonObject &object)
+{
+    return {object.value(QLatin1String("x")).toInteger(), object.value(QLatin1String("y")).toInteger(),
+            object.value(QLatin1String("z")).toInteger()};
+}
+
+qint64 distance(const Where &a, const Where &b)
+{
+    const auto square = [](qint64 d) { return static_cast<long double>(d) * static_cast<long double>(d); };
+    return std::llround(std::sqrt(square(a.x - b.x) + square(a.y - b.y) + square(a.z - b.z)));
+}
+
+QString describeInView(const QJsonObject &event, const Where &own)
+{
+    return QStringLiteral("in view: %1 %2 away").arg(who(event)).arg(distance(whereOf(event), own));
+}
+
+QString describeOutOfView(const QJsonObject &event)
+{
+    return QStringLiteral("out of view: ") + who(event);
+}
+
+QString describeList(const QJsonObject &reply, const Where &own)
 {
     QStringList avatars;
     for (const QJsonValue &avatar : reply.value(QLatin1String("avatars")).toArray())
-        avatars << who(avatar.toObject());
+        avatars << QStringLiteral("%1 %2 away")
+                       .arg(who(avatar.toObject()))
+                       .arg(distance(whereOf(avatar.toObject()), own));
     return QStringLiteral("list: ") + avatars.join(QLatin1String(", "));
 }
 

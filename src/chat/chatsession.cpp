@@ -67,6 +67,15 @@ void ChatSession::handleMessage(const QJsonObject &message)
     if (message.contains(QLatin1String("re"))) {
         const qint32 id = message.value(QLatin1String("re")).toInt();
         const QString op = m_pending.take(id);
+        const auto move = m_moves.constFind(id);
+        m_afterOwnMove = false;
+        if (move != m_moves.cend()) {
+            if (message.value(QLatin1String("rc")).toInt() == 0) {
+                m_at = *move;
+                m_afterOwnMove = std::exchange(m_shown, true);
+            }
+            m_moves.erase(move);
+        }
         handleReply(op, message);
         return;
     }
@@ -79,7 +88,7 @@ void ChatSession::handleMessage(const QJsonObject &message)
             {QLatin1String("application"), QLatin1String("tevo-chat")}});
         return;
     }
-    if (const auto line = ChatLines::describe(message))
+    if (const auto line = describeEvent(message))
         print(*line);
     // The universe is stopping: the connection is as good as lost, whether
     // or not its close has arrived yet.
@@ -88,6 +97,24 @@ void ChatSession::handleMessage(const QJsonObject &message)
         lose();
         m_socket->abort();
     }
+}
+
+std::optional<QString> ChatSession::describeEvent(const QJsonObject &event)
+{
+    const QString ev = event.value(QLatin1String("ev")).toString();
+    if (ev == QLatin1String("avatar_add")) {
+        const qint64 session = event.value(QLatin1String("session")).toInteger();
+        const bool back = m_seen.contains(session);
+        m_seen.insert(session);
+        if (back || m_afterOwnMove)
+            return ChatLines::describeInView(event, m_at);
+    } else if (ev == QLatin1String("avatar_delete")) {
+        if (m_afterOwnMove)
+            return ChatLines::describeOutOfView(event);
+    } else {
+        m_afterOwnMove = false;
+    }
+    return ChatLines::describe(event);
 }
 
 void ChatSession::handleReply(const QString &op, const QJsonObject &reply)
@@ -120,7 +147,7 @@ void ChatSession::handleReply(const QString &op, const QJsonObject &reply)
         for (const QString &typed : early)
             handleTyped(typed);
     } else if (op == QLatin1String("list")) {
-        print(ChatLines::describeList(reply));
+        print(ChatLines::describeList(reply, m_at));
     } else if (op == QLatin1String("bye")) {
         end(0);
     }
@@ -134,6 +161,8 @@ void ChatSession::request(QJsonObject request)
     }
     const qint32 id = m_nextId++;
     m_pending.insert(id, request.value(QLatin1String("op")).toString());
+    if (request.value(QLatin1String("op")).toString() == QLatin1String("state"))
+        m_moves.insert(id, ChatLines::whereOf(request));
     request.insert(QLatin1String("id"), id);
     m_socket->write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "chatlines.h"
 #include "world/defaultport.h"
 #include "world/lineframer.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 class QIODevice;
@@ -44,6 +46,9 @@ private:
     void readLines();
     void handleMessage(const QJsonObject &message);
     void handleReply(const QString &op, const QJsonObject &reply);
+    // The line for an event, telling coming into or going out of view from
+    // arriving and leaving where the client can (see chatlines.h).
+    std::optional<QString> describeEvent(const QJsonObject &event);
     void request(QJsonObject request);
     void print(const QString &line);
     // The connection is gone, or as good as gone.
@@ -59,6 +64,14 @@ private:
     // The server's latest nonce: the welcome's, renewed by a failed login.
     QByteArray m_nonce;
     QStringList m_typedEarly;
+    // Where this person stands, for the distances printed, and where each
+    // state request not answered yet puts them.
+    ChatLines::Where m_at;
+    QHash<qint32, ChatLines::Where> m_moves;
+    QSet<qint64> m_seen; // sessions that have been in view
+    bool m_shown = false;
+    // The add and delete events right after a move's reply are its news.
+    bool m_afterOwnMove = false;
     bool m_entered = false;
     bool m_ended = false;
 };

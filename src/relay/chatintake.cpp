@@ -61,19 +61,35 @@ void ChatIntake::NamedTextReceived(SlotNumber slot)
 
 bool ChatIntake::namesWhomTheFleetHears(const QString &text, SlotNumber slot) const
 {
-    // Everyone in a world hears what is said there, so a bot of this fleet
-    // standing in the world of a name in the chain heard the line first-hand
-    // (and relayed it, unless it was filtered), and a chain naming one of
-    // the fleet's own bots carries a line this fleet said.
+    // A bot hears those it sees (where the world's hearing reaches as far
+    // as its view), so a bot of this fleet that sees a name in the chain,
+    // in that universe, heard the line first-hand (and relayed it, unless
+    // it was filtered), and a chain naming one of the fleet's own bots
+    // carries a line this fleet said.
     const FleetState &state = m_fleet.state();
-    for (const QStringView name : RelayChainNames(text)) {
+    const auto heardFirstHand = [&](QStringView name) {
         const QString named = name.toString();
         if (IsOwnBotName(state, named))
             return true;
         for (int s = 1; s <= FleetLimits::SlotCount; ++s)
             if (state.slot(s).Roster.containsName(named) && m_fanout.sameUniverse(SlotNumber(s), slot))
                 return true;
-    }
+        return false;
+    };
+    const auto chain = RelayChainNames(text);
+    if (std::any_of(chain.begin(), chain.end(), heardFirstHand))
+        return true;
+    // A relayed emote is its speaker's name and the rest, with no colon:
+    // "Cleo waves". The pump may raise another fleet's copy of it before
+    // the slot that heard Cleo herself, while the echo memory holds
+    // nothing yet, so the name is tried instead: each start of the text
+    // that ends at a space and could be a name.
+    if (!chain.isEmpty())
+        return false;
+    for (qsizetype space = text.indexOf(u' '); space > 0 && space <= RelayChainLongestName;
+         space = text.indexOf(u' ', space + 1))
+        if (heardFirstHand(QStringView(text).first(space)))
+            return true;
     return false;
 }
 

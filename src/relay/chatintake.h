@@ -42,7 +42,8 @@ public:
 
 private:
     // True when the relay chain of a bot's line names someone a bot of this
-    // fleet stands near, or one of the fleet's own bots.
+    // fleet stands near, or one of the fleet's own bots, or when a line
+    // without a chain is a relayed emote of such a person.
     bool namesWhomTheFleetHears(const QString &text, SlotNumber slot) const;
 
     Fleet &m_fleet;

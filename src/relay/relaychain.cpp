@@ -2,8 +2,6 @@
 
 namespace {
 constexpr QStringView Separator = u":      ";
-// 64 characters and the brackets the world puts around a bot's name.
-constexpr qsizetype LongestName = 66;
 } // namespace
 
 QVarLengthArray<QStringView, 8> RelayChainNames(QStringView text)
@@ -12,7 +10,7 @@ QVarLengthArray<QStringView, 8> RelayChainNames(QStringView text)
     qsizetype start = 0;
     for (qsizetype at = text.indexOf(Separator); at >= 0; at = text.indexOf(Separator, start)) {
         const QStringView name = text.sliced(start, at - start);
-        if (name.isEmpty() || name.size() > LongestName)
+        if (name.isEmpty() || name.size() > RelayChainLongestName)
             break;
         names.append(name);
         start = at + 1;

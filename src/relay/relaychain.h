@@ -10,3 +10,6 @@
 // colon and at least six spaces; the chain ends at the first part that
 // cannot be an avatar's name (empty, or longer than a bot's bracketed name).
 QVarLengthArray<QStringView, 8> RelayChainNames(QStringView text);
+
+// 64 characters and the brackets the world puts around a bot's name.
+inline constexpr qsizetype RelayChainLongestName = 66;

@@ -32,7 +32,7 @@ void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, S
         m_relayed += message;
     }
     for (int i = 1; i <= FleetLimits::SlotCount; ++i)
-        if (!seesSpeaker(SlotNumber(i), slot, session) && !mayBeNearSpeaker(SlotNumber(i), slot))
+        if (!seesSpeaker(SlotNumber(i), slot, session) && !mayBeNearSpeaker(SlotNumber(i), slot, session))
             m_fleet.SDK(i).Say(m_relayed);
     m_echoes.remember(m_relayed, session);
 
@@ -45,17 +45,17 @@ bool RelayFanout::seesSpeaker(SlotNumber slot, SlotNumber hearingSlot, SessionId
            sameUniverse(slot, hearingSlot);
 }
 
-bool RelayFanout::mayBeNearSpeaker(SlotNumber slot, SlotNumber hearingSlot) const
+bool RelayFanout::mayBeNearSpeaker(SlotNumber slot, SlotNumber hearingSlot, SessionId session) const
 {
     // A roster follows the arrivals the control has raised, and those come
     // at the slot's turn in the pump; until then it may lack the speaker
-    // (the bot has just logged in, or she just arrived). Everyone in a
-    // world hears what is said there, so holding back a bot that stands in
-    // the speaker's world loses nothing; one in another world relays.
+    // (the bot has just logged in, or she just arrived). Only her arrival
+    // waiting there says so: a bot of her world with other events due may
+    // stand out of her range, where its people hear the line from it alone.
     // The worlds are those entered at login, not the World details, which
     // the operator may have edited since; names match exactly, as the
     // universe matches them.
-    if (!m_fleet.SDK(slot).hasDueEvents())
+    if (!m_fleet.SDK(slot).hasDueArrivalOf(session.value()))
         return false;
     const FleetState &state = m_fleet.state();
     return sameUniverse(slot, hearingSlot) &&

@@ -36,10 +36,10 @@ public:
 
     bool sameUniverse(SlotNumber slot, SlotNumber otherSlot) const;
 
-    // True while the slot's bot holds events it has not raised yet and may
-    // stand in the hearing slot's world: its roster may then lack the
-    // speaker, though the bot heard the line there itself.
-    bool mayBeNearSpeaker(SlotNumber slot, SlotNumber hearingSlot) const;
+    // True while the slot's bot, in the hearing slot's world, holds the
+    // speaker's arrival among the events it has not raised yet: its roster
+    // then lacks her, though the bot stands near her and heard the line.
+    bool mayBeNearSpeaker(SlotNumber slot, SlotNumber hearingSlot, SessionId session) const;
 
     ChatLog &chatLog() { return m_log; }
     // What the fan-out said lately, for telling echoes from new lines.

@@ -175,24 +175,13 @@ void Universe::leaveWorld(ClientConnection &client)
     room.remove(state.avatar.session);
     state.world = nullptr;
     if (state.avatar.visible) {
-        broadcast(room, nullptr,
-                  Wire::line(QJsonObject{{QLatin1String("ev"), QLatin1String("avatar_delete")},
-                                         {QLatin1String("session"), state.avatar.session},
-                                         {QLatin1String("name"), state.avatar.name}}),
-                  true);
+        const QByteArray line = Wire::avatarDelete(state.avatar);
+        // send() never changes the room (failures surface from the event
+        // loop), so the room may be walked in place.
+        room.forEachVisibleInView(WorldRoom::pointOf(client), &client,
+                                  [&](ClientConnection *member) { member->send(line); });
     }
     state.avatar = Avatar{};
-}
-
-void Universe::broadcast(const WorldRoom &room, const ClientConnection *except, const QByteArray &line,
-                         bool visibleOnly)
-{
-    // send() never changes the room (failures surface from the event loop),
-    // so the members may be walked in place.
-    for (const auto &[session, member] : room.members()) {
-        if (member != except && (!visibleOnly || member->state().avatar.visible))
-            member->send(line);
-    }
 }
 
 void Universe::login(ClientConnection &client, const Request &request)

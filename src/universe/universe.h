@@ -46,13 +46,15 @@ private:
     // connection ends after too many.
     void refuseLogin(ClientConnection &client, const Request &request, qint32 rc);
 
-    // Removes the avatar from its world; the other visible avatars get
-    // avatar_delete for it if it was visible.
+    // Removes the avatar from its world; the visible avatars that saw it
+    // get avatar_delete for it if it was visible.
     void leaveWorld(ClientConnection &client);
-    // Sends `line` to every avatar of the world but `except`, or only to
-    // the visible ones.
-    void broadcast(const WorldRoom &room, const ClientConnection *except, const QByteArray &line,
-                   bool visibleOnly);
+    // Sends `line` to every other avatar that hears the client speak.
+    void sendToHearers(ClientConnection &client, const QByteArray &line);
+    // The view after a state of a visible avatar that moved from `from`, in
+    // a world with a view radius: who came into view, who stays, who went.
+    void updateView(ClientConnection &client, const Request &request, const WorldPoint &from,
+                    bool wasVisible);
     // The avatar `session` of `world`, answering the request when there is
     // no such world or avatar.
     ClientConnection *adminTarget(ClientConnection &client, const Request &request, WorldRoom **world);

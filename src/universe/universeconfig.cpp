@@ -115,10 +115,21 @@ WorldConfig readWorld(Reader &r, const QJsonValue &value, qsizetype i)
     w.name = r.string(o.value(QLatin1String("name")), at(list, i, "name"));
     if (!r.failed() && w.name.isEmpty())
         r.fail(at(list, i, "name"), QStringLiteral("must not be empty"));
-    if (o.contains(QLatin1String("capacity"))) {
-        w.capacity = r.int32(o.value(QLatin1String("capacity")), at(list, i, "capacity"));
-        if (!r.failed() && *w.capacity < 0)
-            r.fail(at(list, i, "capacity"), QStringLiteral("must not be negative"));
+    const struct
+    {
+        const char *field;
+        std::optional<qint32> WorldConfig::*count;
+    } counts[] = {
+        {"capacity", &WorldConfig::capacity},
+        {"hearing_radius", &WorldConfig::hearingRadius},
+        {"view_radius", &WorldConfig::viewRadius},
+    };
+    for (const auto &[field, count] : counts) {
+        if (!o.contains(QLatin1String(field)) || r.failed())
+            continue;
+        w.*count = r.int32(o.value(QLatin1String(field)), at(list, i, field));
+        if (!r.failed() && *(w.*count) < 0)
+            r.fail(at(list, i, field), QStringLiteral("must not be negative"));
     }
     if (o.contains(QLatin1String("banned"))) {
         const QJsonArray banned = r.array(o.value(QLatin1String("banned")), at(list, i, "banned"));

@@ -17,12 +17,15 @@ struct CitizenConfig
     bool admin = false;
 };
 
-// One world of the universe. Absent capacity means no limit.
+// One world of the universe. Absent capacity means no limit; absent radii
+// (in world units) mean that everyone in the world hears and sees everyone.
 struct WorldConfig
 {
     QString name;
     std::optional<qint32> capacity;
     QList<qint32> banned;
+    std::optional<qint32> hearingRadius;
+    std::optional<qint32> viewRadius;
 
     bool bans(qint32 citizen) const { return banned.contains(citizen); }
 };

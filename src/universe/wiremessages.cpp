@@ -42,6 +42,13 @@ const QByteArray &avatarAdd(Avatar &avatar)
     return avatar.addLine;
 }
 
+QByteArray avatarDelete(const Avatar &avatar)
+{
+    return line(QJsonObject{{QLatin1String("ev"), QLatin1String("avatar_delete")},
+                            {QLatin1String("session"), avatar.session},
+                            {QLatin1String("name"), avatar.name}});
+}
+
 QByteArray reply(const std::optional<qint32> &id, qint32 rc, QJsonObject fields)
 {
     fields.insert(QLatin1String("re"), id ? QJsonValue(*id) : QJsonValue(QJsonValue::Null));

@@ -35,6 +35,7 @@ QJsonObject avatarFields(const Avatar &avatar);
 QByteArray avatarEvent(QLatin1StringView ev, const Avatar &avatar);
 // The avatar's avatar_add line, encoded on first use.
 const QByteArray &avatarAdd(Avatar &avatar);
+QByteArray avatarDelete(const Avatar &avatar);
 QByteArray reply(const std::optional<qint32> &id, qint32 rc, QJsonObject fields = {});
 QByteArray error(qint32 rc, const QString &text);
 

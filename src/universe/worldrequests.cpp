@@ -1,4 +1,5 @@
-// The requests of an avatar inside its world: state, chat and the list.
+// The requests of an avatar inside its world: state, chat and the list. In
+// a world with radii each reaches only the avatars near enough.
 
 #include "avatarnames.h"
 #include "clientconnection.h"
@@ -6,6 +7,10 @@
 #include "world/resultcodes.h"
 
 #include <QJsonArray>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 void Universe::state(ClientConnection &client, const Request &request)
 {
@@ -21,6 +26,7 @@ void Universe::state(ClientConnection &client, const Request &request)
     }
     // A field left out keeps its last value.
     Avatar &avatar = client.state().avatar;
+    const WorldPoint from = WorldRoom::pointOf(client);
     avatar.x = x.value_or(avatar.x);
     avatar.y = y.value_or(avatar.y);
     avatar.z = z.value_or(avatar.z);
@@ -28,19 +34,71 @@ void Universe::state(ClientConnection &client, const Request &request)
     avatar.av = av.value_or(avatar.av);
     avatar.addLine.clear();
 
-    const WorldRoom &room = *client.state().world;
-    if (avatar.visible) {
-        broadcast(room, &client, Wire::avatarEvent(QLatin1StringView("avatar_change"), avatar), true);
+    WorldRoom &room = *client.state().world;
+    room.moved(&client);
+    const bool wasVisible = std::exchange(avatar.visible, true);
+    if (room.limitsView()) {
+        updateView(client, request, from, wasVisible);
+        return;
+    }
+    // Without a view radius every visible avatar sees every other.
+    if (wasVisible) {
+        const QByteArray change = Wire::avatarEvent(QLatin1StringView("avatar_change"), avatar);
+        room.forEachVisibleInView(from, &client, [&](ClientConnection *member) { member->send(change); });
         reply(client, request, ResultCode::Success);
         return;
     }
-    avatar.visible = true;
-    broadcast(room, &client, Wire::avatarAdd(avatar), true);
+    const QByteArray &add = Wire::avatarAdd(avatar);
+    room.forEachVisibleInView(from, &client, [&](ClientConnection *member) { member->send(add); });
     reply(client, request, ResultCode::Success);
-    for (const auto &[session, member] : room.members()) {
-        if (member != &client && member->state().avatar.visible)
-            client.send(Wire::avatarAdd(member->state().avatar));
+    room.forEachVisibleInView(from, &client, [&](ClientConnection *member) {
+        client.send(Wire::avatarAdd(member->state().avatar));
+    });
+}
+
+void Universe::updateView(ClientConnection &client, const Request &request, const WorldPoint &from,
+                          bool wasVisible)
+{
+    const WorldRoom &room = *client.state().world;
+    Avatar &avatar = client.state().avatar;
+    const WorldPoint to = WorldRoom::pointOf(client);
+    // What the mover learns of the others: sent after its reply, as after
+    // a first state, in session order.
+    std::vector<std::pair<qint32, QByteArray>> news;
+    QByteArray change;
+    room.forEachVisibleInView(to, &client, [&](ClientConnection *other) {
+        Avatar &seen = other->state().avatar;
+        if (wasVisible && room.inView(from, WorldRoom::pointOf(*other))) {
+            if (change.isEmpty())
+                change = Wire::avatarEvent(QLatin1StringView("avatar_change"), avatar);
+            other->send(change);
+            return;
+        }
+        other->send(Wire::avatarAdd(avatar));
+        news.emplace_back(seen.session, Wire::avatarAdd(seen));
+    });
+    if (wasVisible) {
+        // Those near the old position alone; the ones still in view were
+        // told above.
+        QByteArray gone;
+        room.forEachVisibleInView(from, &client, [&](ClientConnection *other) {
+            if (room.inView(to, WorldRoom::pointOf(*other)))
+                return;
+            if (gone.isEmpty())
+                gone = Wire::avatarDelete(avatar);
+            other->send(gone);
+            news.emplace_back(other->state().avatar.session, Wire::avatarDelete(other->state().avatar));
+        });
     }
+    reply(client, request, ResultCode::Success);
+    std::sort(news.begin(), news.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[session, line] : news)
+        client.send(line);
+}
+
+void Universe::sendToHearers(ClientConnection &client, const QByteArray &line)
+{
+    client.state().world->forEachHearer(&client, [&](ClientConnection *member) { member->send(line); });
 }
 
 void Universe::say(ClientConnection &client, const Request &request)
@@ -58,7 +116,7 @@ void Universe::say(ClientConnection &client, const Request &request)
                                                    {QLatin1String("name"), avatar.name},
                                                    {QLatin1String("text"), deliveredText(*text)},
                                                    {QLatin1String("type"), QLatin1String("say")}});
-    broadcast(*client.state().world, &client, line, false);
+    sendToHearers(client, line);
     reply(client, request, ResultCode::Success);
 }
 
@@ -94,19 +152,25 @@ void Universe::named(ClientConnection &client, const Request &request)
         return;
     }
     const QString full = client.state().avatar.name + QStringLiteral(": ") + *text;
-    broadcast(*client.state().world, &client,
-              Wire::line(QJsonObject{{QLatin1String("ev"), QLatin1String("named_text")},
-                                     {QLatin1String("text"), deliveredText(full)}}),
-              false);
+    sendToHearers(client, Wire::line(QJsonObject{{QLatin1String("ev"), QLatin1String("named_text")},
+                                                 {QLatin1String("text"), deliveredText(full)}}));
     reply(client, request, ResultCode::Success);
 }
 
 void Universe::list(ClientConnection &client, const Request &request)
 {
+    const WorldRoom &room = *client.state().world;
+    std::vector<ClientConnection *> seen;
+    // The connection's own avatar stands at distance 0, so it is in view
+    // of itself once visible.
+    room.forEachVisibleInView(WorldRoom::pointOf(client), nullptr,
+                              [&](ClientConnection *member) { seen.push_back(member); });
+    if (room.limitsView())
+        std::sort(seen.begin(), seen.end(), [](const ClientConnection *a, const ClientConnection *b) {
+            return a->state().avatar.session < b->state().avatar.session;
+        });
     QJsonArray avatars;
-    for (const auto &[session, member] : client.state().world->members()) {
-        if (member->state().avatar.visible)
-            avatars.append(Wire::avatarFields(member->state().avatar));
-    }
+    for (const ClientConnection *member : seen)
+        avatars.append(Wire::avatarFields(member->state().avatar));
     reply(client, request, ResultCode::Success, {{QLatin1String("avatars"), avatars}});
 }

@@ -246,6 +246,7 @@ qint32 NetworkWorldControl::ProcessEvents(qint32 timeout)
         const QueuedWorldEvent event = std::move(m_pending.front());
         m_pending.pop_front();
         m_flood.release(event);
+        forgetArrival(event);
         if (!m_enabled.contains(enableNumberFor(event.event)))
             continue;
         applyAttributes(event);
@@ -260,6 +261,7 @@ void NetworkWorldControl::endSession(bool sayBye)
     m_identity.reset();
     m_world.reset();
     m_pending.clear();
+    m_dueArrivals.clear();
     m_flood.releaseAll();
     m_bots.clear();
 }
@@ -303,8 +305,19 @@ void NetworkWorldControl::queueEvent(const QueuedWorldEvent &event)
     if (!m_flood.admit(event, m_pending.size(), m_bots.contains(event.session)))
         return;
     m_pending.push_back(event);
+    if (event.event == WorldEvent::AvatarArrived)
+        ++m_dueArrivals[event.session];
     if (m_pending.size() == 1)
         announceDueEvents();
+}
+
+void NetworkWorldControl::forgetArrival(const QueuedWorldEvent &event)
+{
+    if (event.event != WorldEvent::AvatarArrived)
+        return;
+    const auto it = m_dueArrivals.find(event.session);
+    if (it != m_dueArrivals.end() && --it.value() <= 0)
+        m_dueArrivals.erase(it);
 }
 
 void NetworkWorldControl::applyAttributes(const QueuedWorldEvent &e)

@@ -106,6 +106,10 @@ public:
     qint32 EnableEvent(qint32 eventNumber) override;
     QString connectedUniverse() const override { return m_session.peer(); }
     bool hasDueEvents() const override { return m_initialized && !m_pending.empty(); }
+    bool hasDueArrivalOf(qint32 session) const override
+    {
+        return m_initialized && m_dueArrivals.contains(session);
+    }
 
 private:
     struct Identity
@@ -125,6 +129,8 @@ private:
     void onMessage(const ServerMessage &message);
     void onLost(qint32 reason);
     void queueEvent(const QueuedWorldEvent &event);
+    // The event has left the queue.
+    void forgetArrival(const QueuedWorldEvent &event);
     void applyAttributes(const QueuedWorldEvent &event);
 
     std::shared_ptr<ConnectFailureMemory> m_failures;
@@ -141,6 +147,8 @@ private:
     qint32 m_ownSession = 0;
 
     std::deque<QueuedWorldEvent> m_pending;
+    // How many arrivals of each session m_pending holds.
+    QHash<qint32, int> m_dueArrivals;
     EventFloodGuard m_flood;
     QSet<qint32> m_bots; // sessions in the world that are bots: no speaker cap
     bool m_raising = false;

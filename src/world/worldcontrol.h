@@ -55,6 +55,13 @@ public:
 
     // Events read but not raised yet, which the next ProcessEvents raises.
     virtual bool hasDueEvents() const { return false; }
+    // Whether an AvatarArrived of the session is among them: the world
+    // shows that avatar to the bot, though its handlers do not know yet.
+    virtual bool hasDueArrivalOf(qint32 session) const
+    {
+        Q_UNUSED(session)
+        return false;
+    }
 
     using NoticeHandler = std::function<void(const QString &text)>;
     // Called when events become due on a control that had none, as their

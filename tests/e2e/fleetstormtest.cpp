@@ -16,8 +16,10 @@ struct Bot
     QString world;
 };
 
-// A fleet of bots of citizen 1005, slot 1 standing at the first world.
-std::unique_ptr<TestFleet> startFleet(const QList<Bot> &bots, quint16 port)
+// A fleet of bots of citizen 1005, slot 1 standing at the first world,
+// raising its events in the given mode.
+std::unique_ptr<TestFleet> startFleet(const QList<Bot> &bots, quint16 port,
+                                      const QString &events = QStringLiteral("pump"))
 {
     QList<SlotSettings> settings;
     QStringList login;
@@ -26,12 +28,12 @@ std::unique_ptr<TestFleet> startFleet(const QList<Bot> &bots, quint16 port)
                            bots[i].world + QStringLiteral(" corner"), port);
         login << QString::number(i + 1);
     }
-    auto fleet = std::make_unique<TestFleet>(settings,
-                                             // The order in which the pump serves the slots is what the storm
-                                             // cases are about.
-                                             QStringList{QStringLiteral("--login"), login.join(u','),
-                                                         QStringLiteral("--events"), QStringLiteral("pump")},
-                                             QStringLiteral("Welcome"));
+    auto fleet = std::make_unique<TestFleet>(
+        settings,
+        // The order in which the pump serves the slots is what the storm
+        // cases are about.
+        QStringList{QStringLiteral("--login"), login.join(u','), QStringLiteral("--events"), events},
+        QStringLiteral("Welcome"));
     for (int i = 0; i < bots.size(); ++i)
         if (!fleet->program().waitForLine(QStringLiteral("status: slot %1 ONLINE").arg(i + 1)))
             return nullptr;
@@ -112,14 +114,56 @@ private slots:
         });
     }
 
+    // A relayed emote has no colon, so no name of the relay chain tells
+    // another fleet's copy from a new line: Cleo's "/me waves" must not
+    // come back to Alpha, whichever of a fleet's slots is raised first and
+    // in either event mode. Each fleet relays it into Beta once.
+    void emoteComesBackNoMore_data()
+    {
+        QTest::addColumn<int>("fleetCount");
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<bool>("copyFirst");
+        for (const int fleetCount : {2, 3})
+            for (const char *events : {"pump", "immediate"})
+                for (const bool copyFirst : {false, true})
+                    QTest::addRow("%d fleets, %s, %s", fleetCount, events,
+                                  copyFirst ? "copy's slot first" : "original's slot first")
+                        << fleetCount << QString::fromLatin1(events) << copyFirst;
+    }
+    void emoteComesBackNoMore()
+    {
+        QFETCH(int, fleetCount);
+        QFETCH(QString, events);
+        QFETCH(bool, copyFirst);
+        TestUniverse universe(e2eUniverseConfig());
+        QVERIFY(universe.port() != 0);
+        // Every fleet stands in Alpha, where Cleo speaks, and in Beta, where
+        // the other fleets' copies are heard; with the copy's slot first the
+        // pump raises a copy that came before its own slot's original.
+        QList<QList<Bot>> fleets;
+        for (int f = 0; f < fleetCount; ++f) {
+            const Bot alpha{QStringLiteral("Emote%1A").arg(f + 1), QStringLiteral("Alpha")};
+            const Bot beta{QStringLiteral("Emote%1B").arg(f + 1), QStringLiteral("Beta")};
+            fleets << (copyFirst ? QList<Bot>{beta, alpha} : QList<Bot>{alpha, beta});
+        }
+        runStorm(
+            universe, fleets,
+            [fleetCount](int cleo, int ann, int dan, int bob) {
+                return cleo == 0 && ann == 0 && dan == fleetCount && bob == 0;
+            },
+            events, QStringLiteral("/me waves ") + Token);
+    }
+
 private:
     void runStorm(TestUniverse &universe, const QList<QList<Bot>> &fleetBots,
-                  const std::function<bool(int, int, int, int)> &settled)
+                  const std::function<bool(int, int, int, int)> &settled,
+                  const QString &events = QStringLiteral("pump"),
+                  const QString &line = QStringLiteral("hello ") + Token)
     {
         const quint16 port = universe.port();
         std::vector<std::unique_ptr<TestFleet>> fleets;
         for (const QList<Bot> &bots : fleetBots) {
-            fleets.push_back(startFleet(bots, port));
+            fleets.push_back(startFleet(bots, port, events));
             QVERIFY(fleets.back());
         }
 
@@ -144,11 +188,18 @@ private:
                     QVERIFY(cleo.waitForChat(QStringLiteral("whisper"), name, QStringLiteral("Welcome")));
             }
 
-        cleo.say(QStringLiteral("hello ") + Token);
+        cleo.say(line);
         const auto counts = [&] {
             return settled(heardFromBots(cleo), heardFromBots(ann), heardFromBots(dan), heardFromBots(bob));
         };
-        QTRY_VERIFY_WITH_TIMEOUT(counts(), 10000);
+        const auto seen = [&] {
+            return QStringLiteral("Cleo %1, Ann %2, Dan %3, Bob %4 lines from bots")
+                .arg(heardFromBots(cleo))
+                .arg(heardFromBots(ann))
+                .arg(heardFromBots(dan))
+                .arg(heardFromBots(bob));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(counts(), qPrintable(seen()), 10000);
         const QList<int> before{heardFromBots(cleo), heardFromBots(ann), heardFromBots(dan),
                                 heardFromBots(bob)};
 

@@ -219,6 +219,50 @@ private slots:
         QCOMPARE(f.said(), QStringList{relayed});
     }
 
+    // Another fleet's bot relays an emote as its speaker's name and the
+    // rest: a copy of one a bot of this fleet heard itself, by a person it
+    // sees in the same universe, is not relayed again, whichever slot the
+    // pump raises first. Slot 2 hears [Other]; slot 5 sees Ann, slot 7
+    // "Ann Lee" and slot 9, in another universe unless told otherwise, Zoe.
+    void dropsCopiesOfEmotesItHeard_data()
+    {
+        QTest::addColumn<QString>("speaker");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("sameUniverse");
+        QTest::addColumn<QString>("relayed"); // "" when dropped
+        const QString other = u"[Other]"_s;
+        QTest::newRow("of someone seen") << other << u"Ann waves"_s << false << QString();
+        QTest::newRow("an empty emote") << other << u"Ann "_s << false << QString();
+        QTest::newRow("a name with a space") << other << u"Ann Lee waves"_s << false << QString();
+        QTest::newRow("a longer name")
+            << other << u"Annie waves"_s << false << u"[Other]:      Annie waves"_s;
+        QTest::newRow("a name further in") << other << u"Hi Ann"_s << false << u"[Other]:      Hi Ann"_s;
+        QTest::newRow("seen in another universe")
+            << other << u"Zoe waves"_s << false << u"[Other]:      Zoe waves"_s;
+        QTest::newRow("seen in this universe") << other << u"Zoe waves"_s << true << QString();
+        // A chained line names its speaker before the colon: its text is no
+        // emote, whatever name it begins with.
+        QTest::newRow("the text of a chained line")
+            << other << u"Carl:      Ann is here"_s << false << u"[Other]:      Carl:      Ann is here"_s;
+        QTest::newRow("a person, not a bot")
+            << u"Bob"_s << u"Ann waves"_s << false << u"Bob:      Ann waves"_s;
+    }
+    void dropsCopiesOfEmotesItHeard()
+    {
+        QFETCH(QString, speaker);
+        QFETCH(QString, text);
+        QFETCH(bool, sameUniverse);
+        QFETCH(QString, relayed);
+        IntakeFixture f;
+        FleetState &state = f.fixture.state();
+        state.slot(7).Roster.insert(u"Ann Lee"_s, 0, 6);
+        state.slot(9).Roster.insert(u"Zoe"_s, 0, 7);
+        state.slot(2).UniverseIdentity = u"127.0.0.1:6670"_s;
+        state.slot(9).UniverseIdentity = sameUniverse ? u"127.0.0.1:6670"_s : u"127.0.0.1:6671"_s;
+        f.hear(2, 30, text, speaker);
+        QCOMPARE(f.said(), relayed.isEmpty() ? QStringList() : QStringList{relayed});
+    }
+
     void reattributedOwnBotIsDropped()
     {
         IntakeFixture f;

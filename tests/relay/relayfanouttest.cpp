@@ -164,6 +164,35 @@ private slots:
         QCOMPARE(f.sayingSlots(), FanoutFixture::allBut(relays ? QList<int>{3} : QList<int>{3, 9}));
     }
 
+    // Only the speaker's own arrival waiting in slot 9's control holds its
+    // bot back: with real range a bot of her world that has other events
+    // due may stand far from her, and its people hear her from it alone.
+    void onlyTheSpeakersArrivalHoldsABotBack_data()
+    {
+        QTest::addColumn<int>("event");
+        QTest::addColumn<qint32>("session");
+        QTest::addColumn<bool>("relays");
+        QTest::newRow("her arrival") << int(WorldEvent::AvatarArrived) << 77 << false;
+        QTest::newRow("someone else's arrival") << int(WorldEvent::AvatarArrived) << 78 << true;
+        QTest::newRow("someone else's move") << int(WorldEvent::AvatarChanged) << 78 << true;
+        QTest::newRow("a line heard there") << int(WorldEvent::ChatHeard) << 78 << true;
+    }
+    void onlyTheSpeakersArrivalHoldsABotBack()
+    {
+        QFETCH(int, event);
+        QFETCH(qint32, session);
+        QFETCH(bool, relays);
+        FanoutFixture f;
+        QVERIFY(f.logIn(3, u"127.0.0.1:6670"_s, u"Alpha"_s));
+        QVERIFY(f.logIn(9, u"127.0.0.1:6670"_s, u"Alpha"_s));
+        f.fixture.sdk(9).queueEvent(WorldEvent(event), {{WorldAttribute::AvatarSession, session},
+                                                        {WorldAttribute::ChatSession, session},
+                                                        {WorldAttribute::AvatarName, u"Someone"_s}});
+        f.fixture.state().slot(3).Roster.insert(u"Ann"_s, 0, 77);
+        f.fanout.WriteChatLog(u"Ann"_s, u"hello"_s, SlotNumber(3), false, SessionId(77));
+        QCOMPARE(f.sayingSlots(), FanoutFixture::allBut(relays ? QList<int>{3} : QList<int>{3, 9}));
+    }
+
     void dropsFilteredLines_data()
     {
         QTest::addColumn<QString>("speaker");

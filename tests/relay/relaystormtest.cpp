@@ -226,6 +226,9 @@ private slots:
                 row("three fleets in a chain", chain, hi, chainCounts);
                 row("three fleets in two worlds", three, hi, threeCounts);
                 row("long line, two fleets", shared, longLine, sharedCounts);
+                row("emote, two fleets", shared, u"/me waves"_s, sharedCounts);
+                row("emote, three fleets in two worlds", three, u"/me waves"_s, threeCounts);
+                row("emote, three fleets in a chain", chain, u"/me waves"_s, chainCounts);
             }
         }
     }

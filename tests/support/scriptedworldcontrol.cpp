@@ -1,6 +1,9 @@
 #include "scriptedworldcontrol.h"
 
 #include "world/resultcodes.h"
+#include "world/worldattributes.h"
+
+#include <algorithm>
 
 QString WorldCall::toString() const
 {
@@ -33,6 +36,14 @@ void ScriptedWorldControl::queueEvent(WorldEvent event, const QMap<qint32, QVari
     m_events.emplace_back(event, attributes);
     if (m_events.size() == 1)
         announceDueEvents();
+}
+
+bool ScriptedWorldControl::hasDueArrivalOf(qint32 session) const
+{
+    return std::any_of(m_events.begin(), m_events.end(), [session](const auto &queued) {
+        return queued.first == WorldEvent::AvatarArrived &&
+               queued.second.value(WorldAttribute::AvatarSession).toInt() == session;
+    });
 }
 
 void ScriptedWorldControl::raiseNow(WorldEvent event, const QMap<qint32, QVariant> &attributes)

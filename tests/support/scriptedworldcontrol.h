@@ -46,6 +46,7 @@ public:
     void setConnectedUniverse(const QString &universe) { m_connectedUniverse = universe; }
     QString connectedUniverse() const override { return m_connectedUniverse; }
     bool hasDueEvents() const override { return !m_events.empty(); }
+    bool hasDueArrivalOf(qint32 session) const override;
 
     // Attribute values for getters outside events (or set by the program).
     qint32 intAttribute(qint32 attribute) const { return m_ints.value(attribute); }

@@ -4,6 +4,7 @@
 #include "universefixture.h"
 
 #include <QBuffer>
+#include <QJsonArray>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -138,6 +139,98 @@ private slots:
         session.handleTyped(QStringLiteral("/quit"));
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toInt(), 0);
+    }
+
+    void rangeLines_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QList<qint64>>("own");
+        QTest::addColumn<QString>("line");
+        const auto avatar = [](const char *name, qint32 session, qint64 x, qint64 y, qint64 z) {
+            return QJsonObject{{QLatin1String("name"), QLatin1String(name)},
+                               {QLatin1String("session"), session},
+                               {QLatin1String("x"), x},
+                               {QLatin1String("y"), y},
+                               {QLatin1String("z"), z}};
+        };
+        const auto list = [](std::initializer_list<QJsonObject> avatars) {
+            QJsonArray array;
+            for (const QJsonObject &a : avatars)
+                array << a;
+            return QJsonObject{{QLatin1String("avatars"), array}};
+        };
+        QTest::newRow("self and a 3-4-5 neighbour")
+            << list({avatar("Bob", 7, 10, 0, 20), avatar("Ann", 8, 13, 4, 20)}) << QList<qint64>{10, 0, 20}
+            << QStringLiteral("list: Bob (session 7) 0 away, Ann (session 8) 5 away");
+        QTest::newRow("rounded to the nearest unit")
+            << list({avatar("A", 1, 1, 1, 0), avatar("B", 2, 1, 1, 1)}) << QList<qint64>{0, 0, 0}
+            << QStringLiteral("list: A (session 1) 1 away, B (session 2) 2 away");
+        QTest::newRow("corner to corner of the world")
+            << list({avatar("Far", 3, 2147483647, 2147483647, 2147483647)})
+            << QList<qint64>{-2147483648, -2147483648, -2147483648}
+            << QStringLiteral("list: Far (session 3) 7439101572 away");
+        QTest::newRow("nobody in view") << list({}) << QList<qint64>{0, 0, 0} << QStringLiteral("list: ");
+    }
+    void rangeLines()
+    {
+        QFETCH(QJsonObject, reply);
+        QFETCH(QList<qint64>, own);
+        QFETCH(QString, line);
+        QCOMPARE(ChatLines::describeList(reply, {own.at(0), own.at(1), own.at(2)}), line);
+    }
+
+    // Bob walks out of a bot's view and back by his own moves, then the bot
+    // walks off and comes back by its own: the lines say what the client
+    // can know of each.
+    void walkingInAndOutOfView()
+    {
+        UniverseFixture f(nearUniverseJson());
+        TestPeer *bot = f.bot(1, QStringLiteral("Helper"));
+        QVERIFY(bot && bot->enter(QStringLiteral("Near")) == 40000);
+        const auto botTo = [&](qint32 x, qint32 z) {
+            return bot->call({{QLatin1String("op"), QLatin1String("state")},
+                              {QLatin1String("x"), x},
+                              {QLatin1String("y"), 0},
+                              {QLatin1String("z"), z}}) == 0;
+        };
+        QVERIFY(botTo(1000, 0));
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ChatOptions options;
+        options.port = f.port();
+        options.citizen = 2;
+        options.password = UniverseFixture::password(2);
+        options.world = QStringLiteral("Near");
+        ChatSession session(options, &out);
+        session.start();
+        QTRY_VERIFY(printed(out).contains(QStringLiteral("arrived: [Helper] (session 40000)")));
+        session.handleTyped(QStringLiteral("/list"));
+        QTRY_VERIFY(printed(out).contains(
+            QStringLiteral("list: [Helper] (session 40000) 1000 away, Bob (session 40001) 0 away")));
+        session.handleTyped(QStringLiteral("/move 3001 0 0"));
+        QTRY_VERIFY(printed(out).contains(QStringLiteral("out of view: [Helper] (session 40000)")));
+        session.handleTyped(QStringLiteral("/move 0 0 1000"));
+        QTRY_VERIFY(printed(out).contains(QStringLiteral("in view: [Helper] (session 40000) 1414 away")));
+        // Any other line ends what Bob's move brought: from here on the
+        // bot's own moves are not told from leaving and arriving.
+        session.handleTyped(QStringLiteral("/list"));
+        QTRY_VERIFY(printed(out).contains(
+            QStringLiteral("list: [Helper] (session 40000) 1414 away, Bob (session 40001) 0 away")));
+        QVERIFY(botTo(-5000, 0));
+        QTRY_VERIFY(printed(out).contains(QStringLiteral("left: [Helper] (session 40000)")));
+        QVERIFY(botTo(0, -500));
+        QTRY_VERIFY(printed(out).contains(QStringLiteral("in view: [Helper] (session 40000) 1500 away")));
+        const QStringList expected = {
+            QStringLiteral("entered Near as session 40001"),
+            QStringLiteral("arrived: [Helper] (session 40000)"),
+            QStringLiteral("list: [Helper] (session 40000) 1000 away, Bob (session 40001) 0 away"),
+            QStringLiteral("out of view: [Helper] (session 40000)"),
+            QStringLiteral("in view: [Helper] (session 40000) 1414 away"),
+            QStringLiteral("list: [Helper] (session 40000) 1414 away, Bob (session 40001) 0 away"),
+            QStringLiteral("left: [Helper] (session 40000)"),
+            QStringLiteral("in view: [Helper] (session 40000) 1500 away"),
+        };
+        QCOMPARE(printed(out), expected);
     }
 
     void refusedLoginEndsTheSession()

@@ -88,6 +88,16 @@ private slots:
                                      << QStringLiteral("worlds[1].name");
         QTest::newRow("negative capacity") << "{" + citizens + R"(,"worlds":[{"name":"W","capacity":-1}]})"
                                            << QStringLiteral("worlds[0].capacity");
+        const QByteArray twoWorlds = "{" + citizens + R"(,"worlds":[{"name":"V","hearing_radius":0},)";
+        QTest::newRow("negative hearing radius") << twoWorlds + R"({"name":"W","hearing_radius":-1}]})"
+                                                 << QStringLiteral("worlds[1].hearing_radius");
+        QTest::newRow("hearing radius beyond 32 bits")
+            << twoWorlds + R"({"name":"W","hearing_radius":2147483648}]})"
+            << QStringLiteral("worlds[1].hearing_radius");
+        QTest::newRow("fraction of a view radius")
+            << twoWorlds + R"({"name":"W","view_radius":2.5}]})" << QStringLiteral("worlds[1].view_radius");
+        QTest::newRow("view radius as string") << twoWorlds + R"({"name":"W","view_radius":"2000"}]})"
+                                               << QStringLiteral("worlds[1].view_radius");
         QTest::newRow("banned not numbers") << "{" + citizens + R"(,"worlds":[{"name":"W","banned":["x"]}]})"
                                             << QStringLiteral("worlds[0].banned[0]");
         const QByteArray base = "{" + citizens + "," + worlds;

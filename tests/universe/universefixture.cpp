@@ -1,5 +1,6 @@
 #include "universefixture.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 UniverseFixture::UniverseFixture(const QByteArray &configJson)
@@ -90,4 +91,18 @@ QByteArray testUniverseJson()
       ],
       "limits": {"login_failure_delay_s": 0.001}
     })";
+}
+
+QByteArray nearUniverseJson()
+{
+    QJsonObject config = QJsonDocument::fromJson(testUniverseJson()).object();
+    QJsonArray worlds = config.value(QLatin1String("worlds")).toArray();
+    const auto world = [](const char *name, qint32 hearing, qint32 view) {
+        return QJsonObject{{QLatin1String("name"), QLatin1String(name)},
+                           {QLatin1String("hearing_radius"), hearing},
+                           {QLatin1String("view_radius"), view}};
+    };
+    worlds << world("Near", 2000, 2000) << world("Wide", 1000, 3000) << world("Spot", 0, 0);
+    config.insert(QLatin1String("worlds"), worlds);
+    return QJsonDocument(config).toJson(QJsonDocument::Compact);
 }

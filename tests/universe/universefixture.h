@@ -8,6 +8,9 @@
 
 // The configuration the server tests run on.
 QByteArray testUniverseJson();
+// The same with three more worlds: Near hears and sees 2,000 units, Wide
+// hears 1,000 and sees 3,000 (a grid for each), Spot only the same spot.
+QByteArray nearUniverseJson();
 
 // A server on a free loopback port over testUniverseJson(), and the peers
 // a test opens against it; all of it goes when the test function ends.

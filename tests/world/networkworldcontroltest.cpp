@@ -340,6 +340,59 @@ private slots:
         QCOMPARE(recorder.lines, expected);
     }
 
+    // The relay asks whether a bot has someone's arrival waiting: true from
+    // when the line is read until the event is raised, for each session on
+    // its own, and never for an event kind the program did not enable.
+    void dueArrivalsAreKnownUntilRaised_data()
+    {
+        QTest::addColumn<QList<qint32>>("enabled");
+        QTest::addColumn<bool>("arrivalsDue");
+        QTest::newRow("avatars enabled") << QList<qint32>{0, 1, 2, 6} << true;
+        QTest::newRow("chat only") << QList<qint32>{6} << false;
+    }
+    void dueArrivalsAreKnownUntilRaised()
+    {
+        QFETCH(QList<qint32>, enabled);
+        QFETCH(bool, arrivalsDue);
+        auto avatar = [](const QString &ev, qint32 session, const QString &name) {
+            return line({{u"ev"_s, ev},
+                         {u"session"_s, session},
+                         {u"name"_s, name},
+                         {u"privilege"_s, 1001},
+                         {u"x"_s, 0},
+                         {u"y"_s, 0},
+                         {u"z"_s, 0},
+                         {u"yaw"_s, 0},
+                         {u"av"_s, 1},
+                         {u"bot"_s, false}});
+        };
+        const QByteArray events =
+            avatar(u"avatar_add"_s, 5, u"Ann"_s) + avatar(u"avatar_add"_s, 6, u"Bob"_s) +
+            line({{u"ev"_s, u"avatar_delete"_s}, {u"session"_s, 6}, {u"name"_s, u"Bob"_s}}) +
+            avatar(u"avatar_add"_s, 6, u"Bob"_s) + avatar(u"avatar_change"_s, 8, u"Dan"_s) +
+            chatLine(u"hello"_s);
+        ScriptedServer server(loginScript() + Script{S::send(events), S::reply(0)});
+        NetworkWorldControl control;
+        control.InitInstance(65);
+        EventRecorder recorder(control);
+        for (qint32 number : enabled)
+            QCOMPARE(control.EnableEvent(number), ResultCode::Success);
+        BotLogin login;
+        login.port = server.port();
+        QCOMPARE(runLogin(control, login), LoggedIn);
+        QTRY_COMPARE(control.pendingEventCount(), arrivalsDue ? 6 : 1);
+
+        QCOMPARE(control.hasDueArrivalOf(5), arrivalsDue);
+        QCOMPARE(control.hasDueArrivalOf(6), arrivalsDue);
+        // A move or a line says nothing of an arrival.
+        QVERIFY(!control.hasDueArrivalOf(8));
+        QVERIFY(!control.hasDueArrivalOf(7));
+        control.ProcessEvents(0);
+        QVERIFY(!control.hasDueEvents());
+        QVERIFY(!control.hasDueArrivalOf(5));
+        QVERIFY(!control.hasDueArrivalOf(6));
+    }
+
     void handlerEndsSessionMidBatch()
     {
         const QByteArray chats = chatLine(u"one"_s) + chatLine(u"two"_s);

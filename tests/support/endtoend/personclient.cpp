@@ -16,6 +16,25 @@ bool PersonClient::join(quint16 port, int citizen, const QString &password, cons
     return m_session != 0;
 }
 
+bool PersonClient::joinAt(quint16 port, int citizen, const QString &password, const QString &world, qint32 x,
+                          qint32 y, qint32 z)
+{
+    if (!m_peer.connectTo(port) || !m_peer.login(citizen, password))
+        return false;
+    m_session = m_peer.enter(world);
+    return m_session != 0 && moveTo(x, y, z);
+}
+
+bool PersonClient::moveTo(qint32 x, qint32 y, qint32 z)
+{
+    return m_peer.call({{QStringLiteral("op"), QStringLiteral("state")},
+                        {QStringLiteral("x"), x},
+                        {QStringLiteral("y"), y},
+                        {QStringLiteral("z"), z},
+                        {QStringLiteral("yaw"), 0},
+                        {QStringLiteral("av"), 0}}) == 0;
+}
+
 void PersonClient::say(const QString &text)
 {
     m_peer.send({{QStringLiteral("op"), QStringLiteral("say")}, {QStringLiteral("text"), text}});

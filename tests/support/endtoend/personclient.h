@@ -19,6 +19,13 @@ public:
     // Connects and logs in; false when any step fails within the timeout.
     bool join(quint16 port, int citizen, const QString &password, const QString &world,
               const QHostAddress &host = QHostAddress(QHostAddress::LocalHost));
+    // The same, showing the avatar first at x, y, z (world units) rather
+    // than at the origin, for worlds where range matters.
+    bool joinAt(quint16 port, int citizen, const QString &password, const QString &world, qint32 x, qint32 y,
+                qint32 z);
+    // Sends a state there and waits for its reply: the server has told
+    // everyone of the move by then.
+    bool moveTo(qint32 x, qint32 y, qint32 z);
 
     void say(const QString &text);
     void whisper(qint32 session, const QString &text);

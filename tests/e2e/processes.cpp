@@ -11,11 +11,13 @@
 
 #include <algorithm>
 
-RunningProgram::RunningProgram(const QString &program, const QStringList &arguments)
+RunningProgram::RunningProgram(const QString &program, const QStringList &arguments, const Prepare &prepare)
 {
     connect(&m_process, &QProcess::readyReadStandardError, this, &RunningProgram::readErrors);
     m_process.setProgram(program);
     m_process.setArguments(arguments);
+    if (prepare)
+        prepare(m_process);
     m_process.start();
     m_process.waitForStarted(5000);
 }
@@ -111,14 +113,15 @@ bool writeSettingsFile(const QString &folder, const QList<SlotSettings> &slots_,
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-TestFleet::TestFleet(const QList<SlotSettings> &slots_, const QStringList &arguments, const QString &welcome)
+TestFleet::TestFleet(const QList<SlotSettings> &slots_, const QStringList &arguments, const QString &welcome,
+                     const RunningProgram::Prepare &prepare)
 {
     writeSettingsFile(m_dir.path(), slots_, welcome);
     QStringList all{QStringLiteral("--headless"), QStringLiteral("--data-dir"), m_dir.path()};
     // The cases run at the speed of events; one about the pump names it.
     if (!arguments.contains(QStringLiteral("--events")))
         all << QStringLiteral("--events") << QStringLiteral("immediate");
-    m_program = std::make_unique<RunningProgram>(QStringLiteral(TEVO_PHONEBOT_BIN), all + arguments);
+    m_program = std::make_unique<RunningProgram>(QStringLiteral(TEVO_PHONEBOT_BIN), all + arguments, prepare);
 }
 
 SlotSettings slotIn(int slot, int citizen, const QString &password, const QString &bot, const QString &world,

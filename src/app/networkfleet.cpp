@@ -5,6 +5,7 @@
 #include "stderrline.h"
 
 #include "fleet/fleet.h"
+#include "fleet/settingsreload.h"
 #include "world/networkworldcontrol.h"
 
 #include <unistd.h>
@@ -101,4 +102,14 @@ bool NetworkFleet::start()
         m_fleet->cmdLogin_Click();
     }
     return true;
+}
+
+void NetworkFleet::reloadFiles()
+{
+    SettingsReload(*m_fleet).reload([this] {
+        // The list was checked at start; "all" now means the new file's.
+        return m_options.loginSlots.isEmpty()
+                   ? QList<int>{}
+                   : parseSlotList(m_options.loginSlots, m_fleet->state(), nullptr).value_or(QList<int>{});
+    });
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -157,6 +158,30 @@ private slots:
         QVERIFY(systemd.waitFor(u"READY=1\nSTATUS=2 of 2 slots online"_s, beforeBad) >= beforeBad);
         QVERIFY(ann.syncWithBot(u"[Relay1]"_s, relay1));
         QCOMPARE(fleet.program().terminate(), 0);
+    }
+
+    // The universe's unit may be Type=notify too: fleets ordered after it
+    // start once it listens.
+    void universeIsReadyOnceItListens()
+    {
+        QTemporaryDir dir;
+        QFile config(dir.filePath(u"universe.json"_s));
+        QVERIFY(config.open(QIODevice::WriteOnly) && config.write(e2eUniverseConfig()) > 0);
+        config.close();
+        NotifySocket systemd;
+        QVERIFY(systemd.isValid());
+        RunningProgram universe(QStringLiteral(TEVO_UNIVERSE_BIN),
+                                {u"--config"_s, config.fileName(), u"--listen"_s, u"127.0.0.1:0"_s},
+                                [&](QProcess &process) { systemd.passTo(process, 200000); });
+        const QString listening = universe.lineStartingWith(u"tevo-universe: listening on "_s);
+        QVERIFY(!listening.isEmpty());
+        const qsizetype ready =
+            systemd.waitFor(u"READY=1\nSTATUS=Listening on "_s + listening.section(u' ', -1));
+        QVERIFY(ready >= 0);
+        QVERIFY(systemd.waitFor(u"WATCHDOG=1"_s, ready) > ready);
+        const qsizetype before = systemd.messages().size();
+        QCOMPARE(universe.terminate(), 0);
+        QVERIFY(systemd.waitFor(u"STOPPING=1"_s, before) >= before);
     }
 
     // A SIGHUP while the terminal is there reloads; the terminal closing

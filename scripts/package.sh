@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package, installs it with dpkg into a throw-away root,
-# checks its systemd units there and runs the three programs from their
-# installed paths. The package is left in build/ci.
+# checks its systemd units there (syntax and exposure) and runs the three
+# programs from their installed paths. The package is left in build/ci.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -18,7 +18,7 @@ deb="$build/tevo-phonebot_${version}_amd64.deb"
 # Every dependency dpkg-shlibdeps found names a package this machine has:
 # the programs ran here against exactly those libraries.
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6core6 libqt6network6 libqt6httpserver6 libsodium23; do
+for needed in libqt6core6 libqt6network6 libqt6httpserver6 libsodium23 libsystemd0; do
   grep -q "$needed" <<<"$depends" || { echo "package: Depends lacks $needed: $depends" >&2; exit 1; }
 done
 IFS=',' read -ra entries <<<"$depends"
@@ -50,15 +50,24 @@ done
 "$root/usr/bin/tevo-universe" --help >/dev/null
 "$root/usr/bin/tevo-chat" --help >/dev/null
 
-# systemd-analyze needs the system's own targets beside the units; it
-# finds the programs and the man pages the units name inside the root.
-if command -v systemd-analyze >/dev/null; then
-  cp -an /usr/lib/systemd/system/. "$root/usr/lib/systemd/system/"
-  report=$(MANPATH="$root/usr/share/man" systemd-analyze verify --root="$root" \
-    tevo-phonebot@main.service tevo-universe.service 2>&1) || { echo "$report" >&2; exit 1; }
-  [ -z "$report" ] || { echo "package: systemd-analyze verify: $report" >&2; exit 1; }
-  echo "package: systemd-analyze verify passed on both units"
-fi
+# systemd-analyze needs the system's own targets beside the units, and
+# the kill that ExecReload names; it finds the programs and the man pages
+# the units name inside the root.
+cp -an /usr/lib/systemd/system/. "$root/usr/lib/systemd/system/"
+mkdir -p "$root/bin"
+cp /bin/kill "$root/bin/kill"
+report=$(MANPATH="$root/usr/share/man" systemd-analyze verify --root="$root" \
+  tevo-phonebot@main.service tevo-universe.service 2>&1) || { echo "$report" >&2; exit 1; }
+[ -z "$report" ] || { echo "package: systemd-analyze verify: $report" >&2; exit 1; }
+echo "package: systemd-analyze verify passed on both units"
+# The exposure systemd-analyze rates each unit at (0 is best, 8.3 is
+# "EXPOSED"); --threshold counts in tenths, so above 2.5 fails.
+for unit in tevo-phonebot@.service tevo-universe.service; do
+  rating=$(systemd-analyze security --offline=yes --threshold=25 --no-pager \
+    "$root/usr/lib/systemd/system/$unit" 2>&1) ||
+    { echo "$rating" >&2; echo "package: $unit is exposed above 2.5" >&2; exit 1; }
+  echo "package: $unit rates $(sed -n 's/.*Overall exposure level for [^:]*: //p' <<<"$rating")"
+done
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/tevo-phonebot.desktop"
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it with dpkg into a throw-away root,
-# checks its systemd units there (syntax and exposure) and runs the three
-# programs from their installed paths. The package is left in build/ci.
+# Builds the Debian package, checks it with lintian, installs it with dpkg
+# into a throw-away root, checks its systemd units there (syntax and
+# exposure) and runs the three programs from their installed paths. The
+# package is left in build/ci.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -14,6 +15,16 @@ rm -f "$build"/tevo-phonebot_*.deb
 version=$(sed -n 's/^project(TeVoPhoneBot VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 deb="$build/tevo-phonebot_${version}_amd64.deb"
 [ -f "$deb" ] || { echo "package: $deb was not made" >&2; exit 1; }
+
+# Debian's own checks: no error and no warning. (It warns that it runs as
+# root; that line is no finding.)
+report=$(lintian --fail-on error,warning "$deb" 2>&1) ||
+  { echo "package: lintian found problems:" >&2; echo "$report" >&2; exit 1; }
+grep -v '^running with root privileges' <<<"$report" || true
+# The changelog's newest entry is the version being packaged.
+logged=$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)
+[ "$logged" = "$version" ] ||
+  { echo "package: packaging/debian/changelog starts at $logged, the project is at $version" >&2; exit 1; }
 
 # Every dependency dpkg-shlibdeps found names a package this machine has:
 # the programs ran here against exactly those libraries.
@@ -42,6 +53,7 @@ for file in usr/bin/tevo-phonebot usr/bin/tevo-universe usr/bin/tevo-chat \
     usr/share/icons/hicolor/scalable/apps/tevo-phonebot.svg \
     usr/share/man/man1/tevo-phonebot.1.gz usr/share/man/man1/tevo-universe.1.gz \
     usr/share/man/man1/tevo-chat.1.gz \
+    usr/share/doc/tevo-phonebot/copyright usr/share/doc/tevo-phonebot/changelog.gz \
     usr/lib/systemd/system/tevo-phonebot@.service usr/lib/systemd/system/tevo-universe.service; do
   [ -e "$root/$file" ] || { echo "package: /$file is missing" >&2; exit 1; }
 done

@@ -11,7 +11,7 @@ packages=(
   qt6-svg-dev fonts-dejavu-core
   xvfb xauth openbox trayer xdotool x11-utils
   graphviz
-  libsystemd-dev lintian
+  libsystemd-dev lintian python3-minimal
 )
 # The package script checks the systemd units with systemd-analyze.
 command -v systemd-analyze >/dev/null || packages+=(systemd)

@@ -40,8 +40,8 @@ SessionTimes SessionTimes::fromText(const QString &text, QString *error)
         const QString key = item.left(equals).trimmed();
         bool ok = equals > 0;
         const int ms = ok ? item.mid(equals + 1).trimmed().toInt(&ok) : 0;
-        const auto field = std::find_if(std::begin(fields), std::end(fields),
-                                        [&](const auto &candidate) { return candidate.key == key; });
+        const auto *const field = std::find_if(std::begin(fields), std::end(fields),
+                                               [&](const auto &candidate) { return candidate.key == key; });
         if (!ok || ms <= 0 || field == std::end(fields)) {
             faults << item.trimmed();
             continue;

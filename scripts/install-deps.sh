@@ -11,6 +11,8 @@ packages=(
   qt6-svg-dev fonts-dejavu-core
   xvfb xauth openbox trayer xdotool x11-utils
   graphviz
+  # sd_notify for the Type=notify units; the package script's lintian and
+  # its confined run of the installed servers.
   libsystemd-dev lintian python3-minimal
 )
 # The package script checks the systemd units with systemd-analyze.

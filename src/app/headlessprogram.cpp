@@ -1,9 +1,12 @@
 #include "headlessprogram.h"
 
+#include "servicestatus.h"
 #include "statusreporter.h"
 
 #include "fleet/fleet.h"
 #include "world/exitsignals.h"
+#include "world/hangupsignal.h"
+#include "world/servicenotifier.h"
 
 HeadlessProgram::HeadlessProgram(HeadlessOptions options, QObject *parent)
     : QObject(parent), m_fleet(m_notifier, std::move(options))
@@ -11,8 +14,17 @@ HeadlessProgram::HeadlessProgram(HeadlessOptions options, QObject *parent)
     Fleet &fleet = m_fleet.fleet();
     m_status = std::make_unique<StatusReporter>(fleet);
     m_notifier.nameSlotsOf(fleet.panel());
+    m_service = std::make_unique<ServiceNotifier>();
+    // Until READY=1 the start-up's own logins are not news.
+    connect(&fleet.panel(), &SlotPanel::statusChanged, this, [this] {
+        if (m_started)
+            m_service->setStatus(serviceStatusText(m_fleet.fleet().state()));
+    });
     m_exitSignals = std::make_unique<ExitSignals>();
-    connect(m_exitSignals.get(), &ExitSignals::requested, &fleet, &Fleet::cmdExit_Click);
+    connect(m_exitSignals.get(), &ExitSignals::requested, this, &HeadlessProgram::exit);
+    m_hangup = std::make_unique<HangupSignal>();
+    connect(m_hangup.get(), &HangupSignal::terminalClosed, this, &HeadlessProgram::exit);
+    connect(m_hangup.get(), &HangupSignal::reloadRequested, this, &HeadlessProgram::reload);
     connect(&fleet, &Fleet::exitRequested, this, [this] { emit finished(0); });
 }
 
@@ -20,5 +32,25 @@ HeadlessProgram::~HeadlessProgram() = default;
 
 bool HeadlessProgram::start()
 {
-    return m_fleet.start();
+    if (!m_fleet.start())
+        return false;
+    m_started = true;
+    m_service->ready(serviceStatusText(m_fleet.fleet().state()));
+    return true;
+}
+
+void HeadlessProgram::exit()
+{
+    m_service->stopping();
+    m_fleet.fleet().cmdExit_Click();
+}
+
+void HeadlessProgram::reload()
+{
+    // Before start-up the files are still to be read anyway.
+    if (!m_started)
+        return;
+    m_service->reloading();
+    m_fleet.reloadFiles();
+    m_service->ready(serviceStatusText(m_fleet.fleet().state()));
 }

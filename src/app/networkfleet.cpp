@@ -6,6 +6,7 @@
 
 #include "fleet/fleet.h"
 #include "fleet/outagenotices.h"
+#include "fleet/settingsreload.h"
 #include "world/networkworldcontrol.h"
 
 #include <unistd.h>
@@ -103,4 +104,14 @@ bool NetworkFleet::start()
         m_fleet->cmdLogin_Click();
     }
     return true;
+}
+
+void NetworkFleet::reloadFiles()
+{
+    SettingsReload(*m_fleet).reload([this] {
+        // The list was checked at start; "all" now means the new file's.
+        return m_options.loginSlots.isEmpty()
+                   ? QList<int>{}
+                   : parseSlotList(m_options.loginSlots, m_fleet->state(), nullptr).value_or(QList<int>{});
+    });
 }

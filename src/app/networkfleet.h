@@ -42,6 +42,9 @@ public:
     // would, the timers, then the logins asked for. False (with the reason
     // on standard error) when the options cannot be carried out.
     bool start();
+    // Settings.ini and MuteList.txt read again into the running fleet; the
+    // slots of --login that are offline log in when their details changed.
+    void reloadFiles();
 
 private:
     bool startStatusPage();

@@ -84,6 +84,8 @@ public:
     void cmdApply_Click();
     // What Apply does, telling whether the file now holds the values.
     bool SaveSettings();
+    // Once every password opened (a reload), Apply has no old lines to keep.
+    void forgetUnopenedPasswordLines() { m_unopenedPasswordLines.fill(QString()); }
     // Reads MuteList.txt; one that is there but cannot be read is told to
     // the operator and marked so that no save writes over it.
     void LoadMuteListAtStart();

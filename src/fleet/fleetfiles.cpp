@@ -8,7 +8,7 @@
 #include "storage/textfile.h"
 
 namespace {
-const QString SettingsFileName = QStringLiteral("Settings.ini");
+const QString &SettingsFileName = SettingsLayout::FileName;
 
 QString slotListText(const QList<int> &slotNumbers)
 {

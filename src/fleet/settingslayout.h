@@ -15,6 +15,8 @@
 // stored. Storage reads and writes the lines; this is the one place that
 // knows which detail each line holds.
 namespace SettingsLayout {
+// The file's name in the data folder.
+inline const QString FileName = QStringLiteral("Settings.ini");
 constexpr int LinesPerSlot = 9;
 constexpr int LineCount = LinesPerSlot * FleetLimits::SlotCount + 1;
 constexpr int WelcomeLine = LineCount;

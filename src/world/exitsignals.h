@@ -2,11 +2,11 @@
 
 #include <QObject>
 
-class QSocketNotifier;
+class SignalPipe;
 
-// Turns SIGINT and SIGTERM into a Qt signal on the event loop: the handler
-// only writes a byte to a pipe, and the loop reads it like any other event.
-// It lives here, the one library every program links (the fleet, the
+// Turns SIGINT and SIGTERM into a Qt signal on the event loop, and cuts
+// short every bounded wait of the world controls at once (WaitStop). It
+// lives here, the one library every program links (the fleet, the
 // universe server and the chat client), so each stops the same way.
 class ExitSignals final : public QObject
 {
@@ -20,7 +20,5 @@ signals:
     void requested();
 
 private:
-    void drain();
-
-    QSocketNotifier *m_notifier = nullptr;
+    SignalPipe *m_pipe = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "universe/universeserver.h"
 #include "world/defaultport.h"
 #include "world/exitsignals.h"
+#include "world/servicenotifier.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -149,7 +150,9 @@ int main(int argc, char **argv)
     // Before the listening line, so a signal sent once it shows already
     // stops the universe cleanly rather than killing it.
     ExitSignals exitSignals;
+    ServiceNotifier service;
     UniverseServer server(std::move(*config));
+    QObject::connect(&exitSignals, &ExitSignals::requested, &service, &ServiceNotifier::stopping);
     QObject::connect(&exitSignals, &ExitSignals::requested, &server, &UniverseServer::stop);
     QObject::connect(&server, &UniverseServer::stopped, &app, &QCoreApplication::quit);
     if (writeThreads >= 0)
@@ -165,5 +168,7 @@ int main(int argc, char **argv)
                              : address.toString();
     std::fprintf(stderr, "tevo-universe: listening on %s:%u\n", qPrintable(host), server.serverPort());
     std::fflush(stderr);
+    // A unit ordered after this one starts once clients can connect.
+    service.ready(QStringLiteral("Listening on %1:%2").arg(host).arg(server.serverPort()));
     return app.exec();
 }

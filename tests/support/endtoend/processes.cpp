@@ -18,15 +18,17 @@
 
 namespace {
 std::unique_ptr<RunningProgram> launch(const QStringList &launcher, const QString &program,
-                                       const QStringList &arguments)
+                                       const QStringList &arguments,
+                                       const RunningProgram::Prepare &prepare = {})
 {
     if (launcher.isEmpty())
-        return std::make_unique<RunningProgram>(program, arguments);
-    return std::make_unique<RunningProgram>(launcher.first(), (launcher.mid(1) << program) + arguments);
+        return std::make_unique<RunningProgram>(program, arguments, prepare);
+    return std::make_unique<RunningProgram>(launcher.first(), (launcher.mid(1) << program) + arguments,
+                                            prepare);
 }
 } // namespace
 
-RunningProgram::RunningProgram(const QString &program, const QStringList &arguments)
+RunningProgram::RunningProgram(const QString &program, const QStringList &arguments, const Prepare &prepare)
 {
     connect(&m_process, &QProcess::readyReadStandardError, this, &RunningProgram::readErrors);
     m_process.setProgram(program);
@@ -34,6 +36,9 @@ RunningProgram::RunningProgram(const QString &program, const QStringList &argume
     // A launcher such as "ip netns exec" replaces itself with the program,
     // which keeps the signal.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // A test may add its own modifier; it then sets the signal too.
+    if (prepare)
+        prepare(m_process);
     m_process.start();
     m_process.waitForStarted(5000);
 }
@@ -143,14 +148,14 @@ bool writeSettingsFile(const QString &folder, const QList<SlotSettings> &slots_,
 }
 
 TestFleet::TestFleet(const QList<SlotSettings> &slots_, const QStringList &arguments, const QString &welcome,
-                     const QStringList &launcher)
+                     const RunningProgram::Prepare &prepare, const QStringList &launcher)
 {
     writeSettingsFile(m_dir.path(), slots_, welcome);
     QStringList all{QStringLiteral("--headless"), QStringLiteral("--data-dir"), m_dir.path()};
     // The cases run at the speed of events; one about the pump names it.
     if (!arguments.contains(QStringLiteral("--events")))
         all << QStringLiteral("--events") << QStringLiteral("immediate");
-    m_program = launch(launcher, QStringLiteral(TEVO_PHONEBOT_BIN), all + arguments);
+    m_program = launch(launcher, QStringLiteral(TEVO_PHONEBOT_BIN), all + arguments, prepare);
 }
 
 SlotSettings slotIn(int slot, int citizen, const QString &password, const QString &bot, const QString &world,

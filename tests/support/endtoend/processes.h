@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 // A program of the project run as a real process; keeps what it writes to
@@ -14,7 +15,10 @@ class RunningProgram final : public QObject
     Q_OBJECT
 
 public:
-    RunningProgram(const QString &program, const QStringList &arguments);
+    // Prepares the process before it starts: its environment, say.
+    using Prepare = std::function<void(QProcess &)>;
+
+    RunningProgram(const QString &program, const QStringList &arguments, const Prepare &prepare = {});
     ~RunningProgram() override;
 
     bool waitForLine(const QString &text, int timeoutMs = 10000);
@@ -88,7 +92,7 @@ class TestFleet final
 {
 public:
     TestFleet(const QList<SlotSettings> &slots_, const QStringList &arguments, const QString &welcome = {},
-              const QStringList &launcher = {});
+              const RunningProgram::Prepare &prepare = {}, const QStringList &launcher = {});
     RunningProgram &program() { return *m_program; }
     QString dataPath() const { return m_dir.path(); }
 

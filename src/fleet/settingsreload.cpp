@@ -66,7 +66,7 @@ std::optional<SettingsReload::Files> SettingsReload::readSettings(QString *probl
     std::optional<LoadedKey> key;
     QList<int> unopened;
     SettingsLayout::fromLines(read.lines, files.details, files.welcome, [&](int slot, const QString &text) {
-        if (!SealedText::isSealed(text))
+        if (!SealedText::looksSealed(text))
             return text; // written in clear
         if (!key)
             key = SecretKey::load(m_fleet.config().keyDirectory, false);

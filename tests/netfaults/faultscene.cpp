@@ -53,7 +53,7 @@ QString FaultScene::start()
             slotIn(1, 1001, u"ann-priv"_s, u"Relay1"_s, u"Alpha"_s, u"Alpha plaza"_s, port, host),
             slotIn(2, 1002, u"bob-priv"_s, u"Relay2"_s, u"Beta"_s, u"Beta gate"_s, port, host),
         },
-        arguments, QString(), {}, inNamespace(m_net.fleetSide()));
+        arguments, QString(), RunningProgram::Prepare(), inNamespace(m_net.fleetSide()));
     m_fleetLines = std::make_unique<LineTimes>(m_fleet->program(), m_clock);
     if (const QString error = awaitBots(0, 30000); !error.isEmpty())
         return error;

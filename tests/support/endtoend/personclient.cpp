@@ -62,7 +62,8 @@ QJsonObject PersonClient::waitForEvent(const QString &ev,
         }
         return false;
     };
-    if (!m_peer.waitUntil(check, timeoutMs)) {
+    // A zero timeout asks whether it came, which is no wait to report on.
+    if (!m_peer.waitUntil(check, timeoutMs) && timeoutMs > 0) {
         // A timeout alone says nothing of what went wrong; what did come does.
         QStringList seen;
         for (qsizetype i = std::max(from, m_events.size() - 10); i < m_events.size(); ++i)

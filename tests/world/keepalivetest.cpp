@@ -15,11 +15,6 @@ using Script = QList<ScriptedServer::Step>;
 using S = ScriptedServer;
 
 namespace {
-Script loginScript()
-{
-    return {S::welcome(), S::reply(0), S::reply(0, {{QStringLiteral("session"), 7}}), S::reply(0),
-            S::reply(0)};
-}
 
 // A control logged in over the server, watching its line with short times.
 struct WatchedBot
@@ -55,7 +50,7 @@ private slots:
     void answeredPingsKeepTheLineAndAnUnansweredOneLosesIt()
     {
         // Three pings answered, the fourth read and never answered.
-        ScriptedServer server(loginScript() + Script{S::reply(0), S::reply(0), S::reply(0)});
+        ScriptedServer server(S::botLogin() + Script{S::reply(0), S::reply(0), S::reply(0)});
         WatchedBot bot(server, 100, 300);
         QVERIFY(bot.loggedIn);
         QVERIFY(bot.recorder.pumpUntil(u"UniverseConnectionLost"_s, 10000));
@@ -76,7 +71,7 @@ private slots:
                                  '\n';
         // The server never closes: only the error can end the session, and
         // the keepalive is far too slow to do it within the wait.
-        ScriptedServer server(loginScript() + Script{S::send(error), S::stall()});
+        ScriptedServer server(S::botLogin() + Script{S::send(error), S::stall()});
         WatchedBot bot(server, 60000, 60000);
         QVERIFY(bot.loggedIn);
         QVERIFY(bot.recorder.pumpUntil(u"UniverseConnectionLost"_s, 5000));

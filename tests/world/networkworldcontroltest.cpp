@@ -21,13 +21,6 @@ using Script = QList<ScriptedServer::Step>;
 using S = ScriptedServer;
 
 namespace {
-// What the control of a test expects to find: answers to the four login
-// requests (login, enter, state, state).
-Script loginScript()
-{
-    return {S::welcome(), S::reply(0), S::reply(0, {{QStringLiteral("session"), 7}}), S::reply(0),
-            S::reply(0)};
-}
 
 // One wire line. Built from JSON objects rather than raw string literals,
 // which moc of Qt 6.4 cannot read past.
@@ -88,7 +81,7 @@ private slots:
 
     void loginSendsProofNeverPassword()
     {
-        ScriptedServer server(loginScript());
+        ScriptedServer server(S::botLogin());
         NetworkWorldControl control;
         control.InitInstance(65);
         BotLogin login;
@@ -117,7 +110,7 @@ private slots:
     // so slots that spell one universe differently can tell it is the same.
     void connectedUniverseFollowsTheConnection()
     {
-        ScriptedServer server(loginScript() + Script{S::read(), S::accept(), S::welcome(), S::close()});
+        ScriptedServer server(S::botLogin() + Script{S::read(), S::accept(), S::welcome(), S::close()});
         NetworkWorldControl control;
         control.InitInstance(65);
         const QString expected = u"127.0.0.1:%1"_s.arg(server.port());
@@ -145,7 +138,7 @@ private slots:
     void endingSession()
     {
         QFETCH(bool, shutdown);
-        ScriptedServer server(loginScript() + Script{S::send(chatLine(u"late"_s)), S::read(), S::accept(),
+        ScriptedServer server(S::botLogin() + Script{S::send(chatLine(u"late"_s)), S::read(), S::accept(),
                                                      S::welcome(), S::send(chatLine(u"probe"_s))});
         NetworkWorldControl control;
         control.InitInstance(65);
@@ -323,7 +316,7 @@ private slots:
             line({{u"ev"_s, u"named_text"_s}, {u"text"_s, u"Ann: hi all"_s}}) +
             line({{u"ev"_s, u"avatar_delete"_s}, {u"session"_s, 5}, {u"name"_s, u"Ann"_s}}) +
             line({{u"ev"_s, u"world_lost"_s}, {u"reason"_s, 40}});
-        ScriptedServer server(loginScript() + Script{S::send(events), S::close()});
+        ScriptedServer server(S::botLogin() + Script{S::send(events), S::close()});
         NetworkWorldControl control;
         control.InitInstance(65);
         EventRecorder recorder(control);
@@ -371,7 +364,7 @@ private slots:
             line({{u"ev"_s, u"avatar_delete"_s}, {u"session"_s, 6}, {u"name"_s, u"Bob"_s}}) +
             avatar(u"avatar_add"_s, 6, u"Bob"_s) + avatar(u"avatar_change"_s, 8, u"Dan"_s) +
             chatLine(u"hello"_s);
-        ScriptedServer server(loginScript() + Script{S::send(events), S::reply(0)});
+        ScriptedServer server(S::botLogin() + Script{S::send(events), S::reply(0)});
         NetworkWorldControl control;
         control.InitInstance(65);
         EventRecorder recorder(control);
@@ -396,7 +389,7 @@ private slots:
     void handlerEndsSessionMidBatch()
     {
         const QByteArray chats = chatLine(u"one"_s) + chatLine(u"two"_s);
-        ScriptedServer server(loginScript() + Script{S::send(chats), S::read(), S::read()});
+        ScriptedServer server(S::botLogin() + Script{S::send(chats), S::read(), S::read()});
         NetworkWorldControl control;
         control.InitInstance(65);
         EventRecorder recorder(control);
@@ -423,7 +416,7 @@ private slots:
         const QByteArray chat = chatLine(u"move"_s);
         const QByteArray arrival = line(
             {{u"ev"_s, u"avatar_add"_s}, {u"session"_s, 6}, {u"name"_s, u"Bob"_s}, {u"privilege"_s, 1002}});
-        ScriptedServer server(loginScript() + Script{S::send(chat), S::reply(0, {}, arrival)});
+        ScriptedServer server(S::botLogin() + Script{S::send(chat), S::reply(0, {}, arrival)});
         NetworkWorldControl control;
         control.InitInstance(65);
         EventRecorder recorder(control);
@@ -454,7 +447,7 @@ private slots:
         QByteArray lateReplies;
         for (int id = 5; id < 5 + 2 * Lines; ++id)
             lateReplies += line({{u"re"_s, id}, {u"rc"_s, 34}});
-        Script script = loginScript();
+        Script script = S::botLogin();
         for (int i = 0; i < 2 * Lines; ++i)
             script << S::read();
         script << S::send(lateReplies) << S::reply(0);
@@ -498,7 +491,7 @@ private slots:
                 flood += chatBy(6, u"Bob"_s, u"calm %1"_s.arg(i / 100));
         }
         flood += chatBy(7, u"Cleo"_s, u"last"_s);
-        ScriptedServer server(loginScript() + Script{S::send(flood), S::reply(0)});
+        ScriptedServer server(S::botLogin() + Script{S::send(flood), S::reply(0)});
         NetworkWorldControl control;
         control.InitInstance(65);
         EventRecorder recorder(control);
@@ -539,7 +532,7 @@ private slots:
     // without bound: the session ends as if the connection had broken.
     void universeThatStopsReadingLosesTheSession()
     {
-        ScriptedServer server(loginScript() + Script{S::stall()});
+        ScriptedServer server(S::botLogin() + Script{S::stall()});
         NetworkWorldControl control;
         control.InitInstance(65);
         EventRecorder recorder(control);

@@ -33,6 +33,12 @@ public:
 
     static Step send(const QByteArray &bytes) { return make(Step::Kind::Send, bytes); }
     static Step welcome();
+    // The welcome and the answers to a bot's four login requests (login,
+    // enter giving session 7, state, state).
+    static QList<Step> botLogin()
+    {
+        return {welcome(), reply(0), reply(0, {{QStringLiteral("session"), 7}}), reply(0), reply(0)};
+    }
     // Reads the next request and answers it with its id, after sending before.
     static Step reply(qint32 rc, const QJsonObject &extra = {}, const QByteArray &before = {})
     {

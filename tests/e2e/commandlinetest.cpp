@@ -1,0 +1,106 @@
+#include "processes.h"
+#include "testregistry.h"
+
+#include "fleet/settingslayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+FinishedProgram runPhonebot(const QStringList &arguments, const QByteArray &input = {})
+{
+    return runToEnd(QStringLiteral(TEVO_PHONEBOT_BIN), arguments, input);
+}
+
+// The value Settings.ini in the folder holds for a slot's detail.
+QString storedDetail(const QString &folder, int slot, int column)
+{
+    QFile file(QDir(folder).filePath(u"Settings.ini"_s));
+    if (!file.open(QIODevice::ReadOnly))
+        return u"(no file)"_s;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    return QString::fromUtf8(lines.value(SettingsLayout::lineOf(slot, column) - 1)).chopped(1);
+}
+} // namespace
+
+// The program as a command-line tool: what it says and how it exits for
+// settings it is given, options it does not know, and a terminal.
+class CommandLineTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Keys and tokens go into a folder of the test's own.
+        QVERIFY(m_config.isValid());
+        m_savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
+    void cleanupTestCase()
+    {
+        if (m_savedConfig.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_savedConfig);
+    }
+
+    // A number login could not use is saved as given (the window saves any
+    // text too) with one warning naming the range, and the command succeeds.
+    void numbersLoginCannotUseWarnButAreSaved_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("warning"); // "" for none
+        const QString int32 = u"from -2147483648 to 2147483647"_s;
+        QTest::newRow("citizen not a number")
+            << u"citizen"_s << DetailColumn::CitizenNumber << u"abc"_s << int32;
+        QTest::newRow("citizen too large")
+            << u"citizen"_s << DetailColumn::CitizenNumber << u"2147483648"_s << int32;
+        QTest::newRow("citizen rounds into range")
+            << u"citizen"_s << DetailColumn::CitizenNumber << u"1001.4"_s << QString();
+        QTest::newRow("port above 65535")
+            << u"port"_s << DetailColumn::Port << u"70000"_s << u"from 1 to 65535"_s;
+        QTest::newRow("port 0") << u"port"_s << DetailColumn::Port << u"0"_s << u"from 1 to 65535"_s;
+        QTest::newRow("port in range") << u"port"_s << DetailColumn::Port << u"6670"_s << QString();
+        QTest::newRow("port left empty") << u"port"_s << DetailColumn::Port << QString() << QString();
+        QTest::newRow("avatar too large")
+            << u"avatar"_s << DetailColumn::AvatarNumber << u"40000"_s << u"from -32768 to 32767"_s;
+        QTest::newRow("a name is no number") << u"name"_s << DetailColumn::BotName << u"70000"_s << QString();
+    }
+    void numbersLoginCannotUseWarnButAreSaved()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, column);
+        QFETCH(QString, value);
+        QFETCH(QString, warning);
+        QTemporaryDir data;
+        const FinishedProgram run =
+            runPhonebot({u"--data-dir"_s, data.path(), u"--set"_s, u"3.%1=%2"_s.arg(field, value)});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, u"slot 3 %1: \"%2\"\n"_s.arg(field, value).toUtf8());
+        QCOMPARE(storedDetail(data.path(), 3, column), value);
+        const QString err = QString::fromUtf8(run.err);
+        if (warning.isEmpty()) {
+            QVERIFY2(!err.contains(u"warning"_s), qPrintable(err));
+        } else {
+            QCOMPARE(err.count(u"tevo-phonebot: warning: "_s), 1);
+            QVERIFY2(err.contains(
+                         u"tevo-phonebot: warning: slot 3 %1 \"%2\" is not a number %3; it is "
+                         "saved, but the slot cannot log in until it is one\n"_s.arg(field, value, warning)),
+                     qPrintable(err));
+        }
+    }
+
+private:
+    QTemporaryDir m_config;
+    QByteArray m_savedConfig;
+};
+
+TEVO_TEST_CLASS(CommandLineTest)
+#include "commandlinetest.moc"

@@ -14,7 +14,7 @@ QString fieldNames()
 }
 } // namespace
 
-SettingsOptions::SettingsOptions(QCommandLineParser &parser)
+SettingsOptions::SettingsOptions()
     : m_show(QStringLiteral("show"), QStringLiteral("Print the %1 slots and the welcome message, then exit.")
                                          .arg(FleetLimits::SlotCount)),
       m_set(QStringLiteral("set"),
@@ -30,6 +30,9 @@ SettingsOptions::SettingsOptions(QCommandLineParser &parser)
       m_apply(QStringLiteral("apply"),
               QStringLiteral("Load the settings and save them again as Apply does (sealing passwords "
                              "written in clear), then exit."))
+{}
+
+void SettingsOptions::addTo(QCommandLineParser &parser) const
 {
     parser.addOptions({m_show, m_set, m_passwordStdin, m_apply});
 }

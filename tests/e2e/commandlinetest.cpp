@@ -97,6 +97,54 @@ private slots:
         }
     }
 
+    // A command line that does not read exits 2 with one line under the
+    // program's name, with or without a display, and changes nothing.
+    void argumentsThatDoNotReadAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("display");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unknown option for the window")
+            << QStringList{u"--bogus"_s} << true << u"Unknown option 'bogus'."_s;
+        QTest::newRow("unknown option, no display")
+            << QStringList{u"--bogus"_s} << false << u"Unknown option 'bogus'."_s;
+        QTest::newRow("unknown option headless")
+            << QStringList{u"--headless"_s, u"--bogus"_s} << false << u"Unknown option 'bogus'."_s;
+        QTest::newRow("missing value")
+            << QStringList{u"--headless"_s, u"--login"_s} << false << u"Missing value after '--login'."_s;
+        QTest::newRow("extra argument headless")
+            << QStringList{u"--headless"_s, u"extra"_s} << false << u"Unexpected argument 'extra'."_s;
+        QTest::newRow("extra argument, no display")
+            << QStringList{u"extra"_s} << false << u"Unexpected argument 'extra'."_s;
+        QTest::newRow("extra argument after --")
+            << QStringList{u"--headless"_s, u"--"_s, u"x"_s} << false << u"Unexpected argument 'x'."_s;
+        QTest::newRow("extra argument with --set") << QStringList{u"--set"_s, u"1.name=Relay1"_s, u"Relay2"_s}
+                                                   << false << u"Unexpected argument 'Relay2'."_s;
+    }
+    void argumentsThatDoNotReadAreRefused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, display);
+        QFETCH(QString, reason);
+        QTemporaryDir data;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!display) {
+            for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+                environment.remove(name);
+        }
+        const FinishedProgram run =
+            runToEnd(QStringLiteral(TEVO_PHONEBOT_BIN), QStringList{u"--data-dir"_s, data.path()} + arguments,
+                     {}, environment);
+        QCOMPARE(run.exitCode, 2);
+        // The window's platform plugin may say that it has no runtime
+        // folder, which is Qt's and harmless; nothing else may be said.
+        QStringList said = QString::fromUtf8(run.err).split(u'\n');
+        said.removeIf([](const QString &line) { return line.startsWith(u"QStandardPaths: "_s); });
+        QCOMPARE(said.join(u'\n'), u"tevo-phonebot: %1 See tevo-phonebot --help.\n"_s.arg(reason));
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY(QDir(data.path()).isEmpty());
+    }
+
 private:
     QTemporaryDir m_config;
     QByteArray m_savedConfig;

@@ -6,7 +6,7 @@
 #include "world/exitsignals.h"
 
 HeadlessProgram::HeadlessProgram(HeadlessOptions options, QObject *parent)
-    : QObject(parent), m_fleet(m_notifier, std::move(options))
+    : QObject(parent), m_fleet(m_notifier, std::move(options), SettingsSaver::SettingsCommands)
 {
     Fleet &fleet = m_fleet.fleet();
     m_status = std::make_unique<StatusReporter>(fleet);

@@ -29,7 +29,8 @@ struct FleetOptions
 class NetworkFleet final
 {
 public:
-    NetworkFleet(OperatorNotifier &notifier, FleetOptions options);
+    // The saver tells the fleet's messages how the operator saves there.
+    NetworkFleet(OperatorNotifier &notifier, FleetOptions options, SettingsSaver saver);
     ~NetworkFleet();
 
     Fleet &fleet() { return *m_fleet; }

@@ -110,8 +110,11 @@ int runSettingsCommands(const SettingsRequest &request, const QString &dataDirec
     }
 
     StderrNotifier notifier;
+    // A command that saves makes the file that a first run has not got.
+    notifier.setNotesShown(!request.saves());
     FleetConfig config;
     config.dataDirectory = dataDirectory;
+    config.saver = SettingsSaver::SettingsCommands;
     auto failures = std::make_shared<ConnectFailureMemory>();
     Fleet fleet([failures](int) { return std::make_unique<NetworkWorldControl>(failures); }, notifier,
                 config);

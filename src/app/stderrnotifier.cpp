@@ -26,7 +26,8 @@ void StderrNotifier::showMessage(const QString &text)
 
 void StderrNotifier::showNote(const QString &text)
 {
-    writeOneLine(QStringLiteral("note: "), text);
+    if (m_notesShown)
+        writeOneLine(QStringLiteral("note: "), text);
 }
 
 void StderrNotifier::nameSlotsOf(SlotPanel &panel)

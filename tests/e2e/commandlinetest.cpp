@@ -145,6 +145,51 @@ private slots:
         QVERIFY(QDir(data.path()).isEmpty());
     }
 
+    // Where no window exists, nothing tells the operator to press Apply:
+    // each message names the command that does the job.
+    void messagesUseCommandLineWords()
+    {
+        QTemporaryDir data;
+        const QString settings = QDir(data.path()).filePath(u"Settings.ini"_s);
+        QByteArray everything;
+        const auto run = [&](const QStringList &arguments, const QProcessEnvironment &environment) {
+            const FinishedProgram done =
+                runToEnd(QStringLiteral(TEVO_PHONEBOT_BIN),
+                         QStringList{u"--data-dir"_s, data.path()} + arguments, {}, environment);
+            everything += done.out + done.err;
+            return done;
+        };
+        const QProcessEnvironment ours = QProcessEnvironment::systemEnvironment();
+
+        FinishedProgram done = run({u"--show"_s}, ours);
+        QCOMPARE(done.exitCode, 0);
+        QCOMPARE(QString::fromUtf8(done.err),
+                 u"note: No %1 yet; every slot starts empty until --set saves a value.\n"_s.arg(settings));
+        // A command that saves makes the file: no note about its absence.
+        QStringList set;
+        for (int slot = 1; slot <= 3; ++slot)
+            set << u"--set"_s << u"%1.password=pw%1"_s.arg(slot);
+        done = run(set, ours);
+        QCOMPARE(done.exitCode, 0);
+        QCOMPARE(done.err, QByteArray());
+
+        // Another user's key folder opens none of the three passwords.
+        QTemporaryDir otherConfig;
+        QProcessEnvironment other = ours;
+        other.insert(u"XDG_CONFIG_HOME"_s, otherConfig.path());
+        done = run({u"--show"_s}, other);
+        QCOMPARE(done.exitCode, 0);
+        const QString said = QString::fromUtf8(done.err);
+        QVERIFY2(said.startsWith(u"message: The privilege passwords of slots 1 to 3 in %1 could not be "
+                                 "opened"_s.arg(settings)),
+                 qPrintable(said));
+        QVERIFY2(said.contains(u"set them again with --password-stdin SLOT."_s), qPrintable(said));
+
+        run({u"--help"_s}, ours);
+        for (const char *word : {"Apply", "press", "slot 1, 2"})
+            QVERIFY2(!everything.contains(word), everything.constData());
+    }
+
 private:
     QTemporaryDir m_config;
     QByteArray m_savedConfig;

@@ -20,5 +20,15 @@ HeadlessProgram::~HeadlessProgram() = default;
 
 bool HeadlessProgram::start()
 {
-    return m_fleet.start();
+    if (!m_fleet.start())
+        return false;
+    // A service that logs nothing in writes nothing else either; one line
+    // tells a journal's reader that it runs, and why without bots.
+    if (m_fleet.loginsAsked() == 0)
+        m_notifier.showNote(
+            m_fleet.options().loginSlots.isEmpty()
+                ? QStringLiteral("running with 0 bots; --login SLOTS or --login all logs slots in")
+                : QStringLiteral("running with 0 bots; no slot has all the details a login needs: set "
+                                 "them up with --set, then --login all logs them in"));
+    return true;
 }

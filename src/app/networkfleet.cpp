@@ -97,6 +97,7 @@ bool NetworkFleet::start()
     m_fleet->startTimers();
     m_network->startTimers();
 
+    m_loginsAsked = int(logins->size());
     for (int slot : *logins) {
         m_fleet->SelectSlot(slot);
         m_fleet->cmdLogin_Click();

@@ -34,6 +34,9 @@ public:
     ~NetworkFleet();
 
     Fleet &fleet() { return *m_fleet; }
+    const FleetOptions &options() const { return m_options; }
+    // How many logins start() made for --login.
+    int loginsAsked() const { return m_loginsAsked; }
 
     // Start-up, the command line's choices made on the panel as the operator
     // would, the timers, then the logins asked for. False (with the reason
@@ -48,4 +51,5 @@ private:
     std::unique_ptr<Fleet> m_fleet;
     std::unique_ptr<FleetHandlers> m_network;
     std::unique_ptr<StatusPageService> m_statusPage;
+    int m_loginsAsked = 0;
 };

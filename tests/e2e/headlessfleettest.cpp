@@ -61,6 +61,32 @@ private slots:
         QCOMPARE(unreachable.program().process().state(), QProcess::Running);
         QCOMPARE(unreachable.program().terminate(), 0);
     }
+
+    // A fleet with nothing to log in still says that it runs, in one line
+    // that tells how to log bots in.
+    void nothingToLogInIsSaid_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no --login") << QStringList{}
+                                    << QStringLiteral(
+                                           "note: running with 0 bots; --login SLOTS or --login all "
+                                           "logs slots in");
+        QTest::newRow("--login all, nothing set up")
+            << QStringList{QStringLiteral("--login"), QStringLiteral("all")}
+            << QStringLiteral("note: running with 0 bots; no slot has all the details a login needs: set "
+                              "them up with --set, then --login all logs them in");
+    }
+    void nothingToLogInIsSaid()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, line);
+        TestFleet fleet({}, arguments);
+        QVERIFY(fleet.program().waitForLine(line));
+        QCOMPARE(fleet.program().terminate(), 0);
+        QCOMPARE(fleet.program().lines().count(line), 1);
+        QVERIFY(!fleet.program().lines().join(u'\n').contains(QStringLiteral("message: ")));
+    }
 };
 
 TEVO_TEST_CLASS(HeadlessFleetTest)

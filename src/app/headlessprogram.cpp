@@ -9,7 +9,7 @@ HeadlessProgram::HeadlessProgram(HeadlessOptions options, QObject *parent)
     : QObject(parent), m_fleet(m_notifier, std::move(options), SettingsSaver::SettingsCommands)
 {
     Fleet &fleet = m_fleet.fleet();
-    m_status = std::make_unique<StatusReporter>(fleet);
+    m_status = std::make_unique<StatusReporter>(fleet, m_notifier);
     m_notifier.nameSlotsOf(fleet.panel());
     m_exitSignals = std::make_unique<ExitSignals>();
     connect(m_exitSignals.get(), &ExitSignals::requested, &fleet, &Fleet::cmdExit_Click);

@@ -30,6 +30,12 @@ void StderrNotifier::showNote(const QString &text)
         writeOneLine(QStringLiteral("note: "), text);
 }
 
+void StderrNotifier::slotNamed(int slot)
+{
+    if (m_panel && m_panel->slotNumber() == slot)
+        m_slotNamed = true;
+}
+
 void StderrNotifier::nameSlotsOf(SlotPanel &panel)
 {
     m_panel = &panel;

@@ -2,6 +2,7 @@
 
 #include "stderrline.h"
 #include "stderrnotifier.h"
+#include "terminalpassword.h"
 
 #include "fleet/fleet.h"
 #include "fleet/loginnumberfields.h"
@@ -175,5 +176,6 @@ int runSettingsCommands(const SettingsOptions &options, const QCommandLineParser
         printError(error);
         return 2;
     }
-    return runSettingsCommands(*request, dataDirectory, readStdinLine);
+    return runSettingsCommands(*request, dataDirectory,
+                               [slot = request->passwordStdinSlot] { return readPasswordLine(slot); });
 }

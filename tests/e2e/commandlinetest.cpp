@@ -4,9 +4,19 @@
 #include "fleet/settingslayout.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <vector>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +25,94 @@ FinishedProgram runPhonebot(const QStringList &arguments, const QByteArray &inpu
 {
     return runToEnd(QStringLiteral(TEVO_PHONEBOT_BIN), arguments, input);
 }
+
+// The program on a terminal of its own, as a person at a shell runs it.
+class OnATerminal final
+{
+public:
+    explicit OnATerminal(const QStringList &arguments)
+    {
+        QList<QByteArray> words{QByteArrayLiteral(TEVO_PHONEBOT_BIN)};
+        for (const QString &argument : arguments)
+            words << argument.toLocal8Bit();
+        std::vector<char *> argv;
+        for (QByteArray &word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        m_pid = ::forkpty(&m_master, nullptr, nullptr, nullptr);
+        if (m_pid == 0) {
+            ::execv(argv.front(), argv.data());
+            ::_exit(127);
+        }
+    }
+    ~OnATerminal()
+    {
+        if (m_pid > 0 && m_status < 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+
+    bool started() const { return m_pid > 0; }
+    // Waits until the screen shows the text; false with what it showed.
+    bool waitFor(const QByteArray &text, int timeoutMs = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_screen.contains(text)) {
+            const qint64 left = timeoutMs - clock.elapsed();
+            if (left <= 0 || !readSome(int(left))) {
+                qWarning() << "the terminal did not show" << text << "but:" << m_screen;
+                return false;
+            }
+        }
+        return true;
+    }
+    // Reads until the program has closed the terminal, then its exit code
+    // (-1 when it ended by a signal or did not end).
+    int waitForEnd(int timeoutMs = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs && readSome(int(timeoutMs - clock.elapsed()))) {
+        }
+        if (::waitpid(m_pid, &m_status, 0) != m_pid)
+            return -1;
+        return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+    }
+    bool echoes() const
+    {
+        struct termios settings = {};
+        return ::tcgetattr(m_master, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+    }
+    void type(const QByteArray &keys)
+    {
+        QCOMPARE(::write(m_master, keys.constData(), size_t(keys.size())), keys.size());
+    }
+    void signal(int number) { ::kill(m_pid, number); }
+    const QByteArray &screen() const { return m_screen; }
+
+private:
+    bool readSome(int timeoutMs)
+    {
+        struct pollfd ready = {m_master, POLLIN, 0};
+        if (::poll(&ready, 1, timeoutMs) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t got = ::read(m_master, buffer, sizeof buffer);
+        if (got <= 0)
+            return false; // the program closed its side
+        m_screen.append(buffer, got);
+        return true;
+    }
+
+    int m_master = -1;
+    pid_t m_pid = -1;
+    int m_status = -1;
+    QByteArray m_screen;
+};
 
 // The value Settings.ini in the folder holds for a slot's detail.
 QString storedDetail(const QString &folder, int slot, int column)
@@ -188,6 +286,40 @@ private slots:
         run({u"--help"_s}, ours);
         for (const char *word : {"Apply", "press", "slot 1, 2"})
             QVERIFY2(!everything.contains(word), everything.constData());
+    }
+
+    // At a terminal the password is asked for and never shown; the terminal
+    // echoes again afterwards, also when the program is stopped mid-way.
+    void passwordOnATerminalIsAskedForAndHidden_data()
+    {
+        QTest::addColumn<bool>("interrupted");
+        QTest::newRow("typed") << false;
+        QTest::newRow("interrupted") << true;
+    }
+    void passwordOnATerminalIsAskedForAndHidden()
+    {
+        QFETCH(bool, interrupted);
+        const QByteArray secret = "Tt-81e4-priv";
+        QTemporaryDir data;
+        OnATerminal terminal({u"--data-dir"_s, data.path(), u"--password-stdin"_s, u"2"_s});
+        QVERIFY(terminal.started());
+        QVERIFY(terminal.waitFor("Privilege password for slot 2: "));
+        QVERIFY(!terminal.echoes());
+        if (interrupted) {
+            terminal.signal(SIGINT);
+            QCOMPARE(terminal.waitForEnd(), -1);
+            QVERIFY(terminal.echoes());
+            QVERIFY(!QFile::exists(QDir(data.path()).filePath(u"Settings.ini"_s)));
+            return;
+        }
+        terminal.type(secret + "\n");
+        QCOMPARE(terminal.waitForEnd(), 0);
+        QVERIFY2(!terminal.screen().contains(secret), terminal.screen().constData());
+        QVERIFY2(terminal.screen().contains("slot 2 password: set"), terminal.screen().constData());
+        QVERIFY(terminal.echoes());
+        // It was saved: the table shows it set.
+        const FinishedProgram shown = runPhonebot({u"--data-dir"_s, data.path(), u"--show"_s});
+        QVERIFY(shown.out.split('\n').value(2).simplified().startsWith("2 set"));
     }
 
 private:

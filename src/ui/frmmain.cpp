@@ -294,7 +294,7 @@ void frmMain::showOptions()
 void frmMain::cmdAbout_Click()
 {
     if (!m_about)
-        m_about = new frmAbout(this);
+        m_about = new frmAbout(m_fleet.config().dataDirectory, this);
     m_about->show();
     m_about->raise();
     m_about->activateWindow();

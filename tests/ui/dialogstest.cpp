@@ -74,6 +74,8 @@ private slots:
         QVERIFY(!about->Label1->text().isEmpty());
         QVERIFY(!about->Label2->text().isEmpty());
         QCOMPARE(about->cmdOK->text(), u"OK"_s);
+        // Which folder the settings, the mute list and the logs are in.
+        QCOMPARE(about->lblDataFolder->text(), u"Data folder: "_s + f.dataDir.path());
         // Not modal: the main window keeps working.
         QVERIFY(!about->isModal());
         QVERIFY(QApplication::activeModalWidget() == nullptr);

@@ -6,7 +6,7 @@ ProgramOptions::ProgramOptions()
     : m_headless(QStringLiteral("headless"), QStringLiteral("Run without windows.")),
       m_dataDir(QStringLiteral("data-dir"),
                 QStringLiteral("Folder of Settings.ini, MuteList.txt and Logs (default: the program's "
-                               "folder)."),
+                               "folder, or the per-user data folder when that cannot be written)."),
                 QStringLiteral("DIR")),
       m_login(QStringLiteral("login"),
               QStringLiteral("After start-up, log these slots in, in order: all, or a list such as 1,3,5-7."),

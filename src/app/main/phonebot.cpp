@@ -1,3 +1,4 @@
+#include "app/datafolder.h"
 #include "app/desktopprogram.h"
 #include "app/displaycheck.h"
 #include "app/headlessprogram.h"
@@ -79,8 +80,9 @@ int main(int argc, char **argv)
     // Help and version: the arguments read, so this only prints and exits.
     options.parser().process(app);
 
-    const QString dataDirectory =
-        options.dataDirectory().isEmpty() ? QCoreApplication::applicationDirPath() : options.dataDirectory();
+    const QString dataDirectory = options.dataDirectory().isEmpty()
+                                      ? defaultDataDirectory(QCoreApplication::applicationDirPath())
+                                      : options.dataDirectory();
     if (options.settings().requested(options.parser()))
         return runSettingsCommands(options.settings(), options.parser(), dataDirectory);
 

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-frmAbout::frmAbout(const QString &dataFolder, QWidget *parent) : QWidget(parent, Qt::Window)
+frmAbout::frmAbout(const QString &dataFolder, QWidget *parent) : QDialog(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmAbout"));

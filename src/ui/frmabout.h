@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 class QLabel;
 class QPushButton;
 
 // The About box: the program's title, version and terms, and the data
-// folder in use, which may not be the program's own. Not modal; OK closes
-// and destroys it.
-class frmAbout final : public QWidget
+// folder in use, which may not be the program's own. A dialog of the main
+// window, so the window manager keeps it with that window and it opens
+// centred there; shown without being modal, and OK closes and destroys it.
+class frmAbout final : public QDialog
 {
     Q_OBJECT
 

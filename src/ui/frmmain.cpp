@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,7 +56,10 @@ frmMain::frmMain(Fleet &fleet, QWidget *parent) : QWidget(parent), m_fleet(fleet
     setWindowTitle(ProgramVersion::Title + QStringLiteral(" - made by the TeVo PhoneBot developers"));
     setWindowIcon(Art::productIcon());
 
-    auto *grid = new QGridLayout(this);
+    // The content scrolls, so the window can be smaller than it: on a
+    // small screen, or a large scale factor, every frame stays reachable.
+    auto *content = new QWidget;
+    auto *grid = new QGridLayout(content);
     grid->addWidget(buildLoginDetails(), 0, 0, 1, 2);
     grid->addLayout(buildButtonColumn(), 0, 2, 2, 1);
     grid->addWidget(buildBotStatus(), 1, 0);
@@ -62,13 +67,34 @@ frmMain::frmMain(Fleet &fleet, QWidget *parent) : QWidget(parent), m_fleet(fleet
     grid->addWidget(buildBotOptions(), 2, 0, 1, 3);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
+    scrollArea = new QScrollArea(this);
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setWidget(content);
+    auto *whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(scrollArea);
 
     m_tray = new TrayIcon(
         *this, [this] { return m_fleet.state().TrayTip; }, this);
     connectPanel();
     ShowCurrentSlot();
     showOptions();
-    resize(549, 521);
+    resize(naturalSize(content->minimumSizeHint()));
+}
+
+QSize frmMain::naturalSize(const QSize &contentMinimum) const
+{
+    // The size the operator knows, or what the content needs without
+    // scrolling if a larger font needs more.
+    const QSize natural = QSize(549, 521).expandedTo(contentMinimum);
+    const QScreen *shownOn = screen();
+    if (!shownOn)
+        return natural;
+    // Room for the window manager's title bar and borders, which are not
+    // known before the window is shown.
+    const QSize frame(16, 48);
+    return natural.boundedTo(shownOn->availableGeometry().size() - frame);
 }
 
 frmMain::~frmMain()

@@ -15,6 +15,7 @@ class QLineEdit;
 class QPushButton;
 class QCheckBox;
 class QRadioButton;
+class QScrollArea;
 class SlotPanel;
 class TrayIcon;
 
@@ -36,6 +37,8 @@ public:
     // Text box txtDetails(column), 1 to 10; column 7 has none (nullptr).
     QLineEdit *txtDetails(int column) const { return m_details.at(column - 1); }
 
+    // Holds the frames and buttons below, so the window may be smaller.
+    QScrollArea *scrollArea = nullptr;
     QGroupBox *Frame1 = nullptr;
     QGroupBox *Frame2 = nullptr;
     QGroupBox *Frame3 = nullptr;
@@ -76,6 +79,8 @@ private:
     QGroupBox *buildBotOptions();
     QLayout *buildButtonColumn();
     void connectPanel();
+    // The opening size: whole where the screen has room, else the screen.
+    QSize naturalSize(const QSize &contentMinimum) const;
 
     // What the panel announces.
     void ShowCurrentSlot();

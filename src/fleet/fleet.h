@@ -134,6 +134,10 @@ public:
     void Form_Terminate();
 
 signals:
+    // Around every login, whatever started it: its steps hold the one
+    // thread for up to several seconds, which a front end may show.
+    void loginStarted();
+    void loginFinished();
     void trayIconRemovalRequested();
     void exitRequested();
 

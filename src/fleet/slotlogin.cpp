@@ -8,6 +8,8 @@
 #include "world/worldattributes.h"
 #include "world/worlddispatch.h"
 
+#include <QScopeGuard>
+
 namespace {
 qint32 wholeCoordinate(const CoordValue &value)
 {
@@ -36,6 +38,8 @@ void Fleet::ParseCoordinates()
 
 void Fleet::cmdLogin_Click()
 {
+    emit loginStarted();
+    const auto finished = qScopeGuard([this] { emit loginFinished(); });
     m_state.LoginFailed = false;
     ParseCoordinates();
     if (m_state.CoordErrorNS || m_state.CoordErrorEW || m_state.CoordErrorValue)

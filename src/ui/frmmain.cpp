@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -259,6 +260,8 @@ void frmMain::connectPanel()
     connect(&m_panel, &SlotPanel::welcomeMessageChanged, this, &frmMain::showWelcomeMessage);
     connect(&m_panel, &SlotPanel::optionsChanged, this, &frmMain::showOptions);
     connect(&m_fleet, &Fleet::trayIconRemovalRequested, m_tray, &TrayIcon::remove);
+    connect(&m_fleet, &Fleet::loginStarted, this, &frmMain::showLoginBusy);
+    connect(&m_fleet, &Fleet::loginFinished, this, &frmMain::showLoginDone);
     connect(&m_fleet, &Fleet::exitRequested, this, [this] {
         m_ended = true;
         if (m_muteList)
@@ -315,6 +318,34 @@ void frmMain::showOptions()
     const bool reconnect = m_panel.disconnectOption() == DisconnectOption::AttemptReconnect;
     chkReconnect->setChecked(reconnect);
     chkAlert->setChecked(!reconnect);
+}
+
+void frmMain::showLoginBusy()
+{
+    if (m_loginsRunning++ > 0)
+        return;
+    m_focusBeforeLogin = focusWidget();
+    cmdLogin->setEnabled(false);
+    cmdLogout->setEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The steps block the thread until they end, so nothing would be drawn
+    // before then; repaint() draws the buttons now, and its flush sends the
+    // cursor along, without running any other handler.
+    cmdLogin->repaint();
+    cmdLogout->repaint();
+}
+
+void frmMain::showLoginDone()
+{
+    if (--m_loginsRunning > 0)
+        return;
+    QGuiApplication::restoreOverrideCursor();
+    cmdLogin->setEnabled(true);
+    cmdLogout->setEnabled(true);
+    // Disabling moved the focus off the button that had it.
+    if (m_focusBeforeLogin == cmdLogin || m_focusBeforeLogin == cmdLogout)
+        m_focusBeforeLogin->setFocus();
+    m_focusBeforeLogin = nullptr;
 }
 
 void frmMain::cmdAbout_Click()

@@ -89,6 +89,11 @@ private:
     void showWelcomeMessage(const QString &text);
     void showOptions();
 
+    // While a login holds the thread: Login and Logout disabled, a busy
+    // cursor.
+    void showLoginBusy();
+    void showLoginDone();
+
     void cmdAbout_Click();
     void cmdMuteList_Click();
 
@@ -99,4 +104,6 @@ private:
     QPointer<frmAbout> m_about;
     QPointer<frmMuteList> m_muteList;
     bool m_ended = false; // the Exit button ended the program
+    int m_loginsRunning = 0;
+    QPointer<QWidget> m_focusBeforeLogin;
 };

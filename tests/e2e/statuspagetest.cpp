@@ -153,8 +153,12 @@ private slots:
             qPrintable(slotRow(dom, 2)));
         QVERIFY(slotRow(dom, 1).contains(QStringLiteral("Ann")));
 
-        // Without the token the browser gets nothing.
-        QVERIFY(!browser.dumpDom(parts.captured(1)).contains(QStringLiteral("TeVo PhoneBot")));
+        // Without the token the browser sees no slot, only how to pass it.
+        const QString refused = browser.dumpDom(parts.captured(1));
+        QVERIFY2(refused.contains(QStringLiteral("This status page needs its token")), qPrintable(refused));
+        QVERIFY(refused.contains(QStringLiteral("?token=TOKEN")));
+        QVERIFY(slotRow(refused, 1).isEmpty());
+        QVERIFY(!refused.contains(token));
         QCOMPARE(fleet.program().terminate(), 0);
     }
 

@@ -13,6 +13,9 @@ QString escaped(const QString &text)
     return text.toHtmlEscaped();
 }
 
+// Colours pass WCAG AA for text (4.5:1 or more), read from across a room:
+// white on the ONLINE green 5.1:1, on the OFFLINE red 6.6:1; the muted grey
+// 7.0:1 on white and 6.7:1 on the page.
 const char *const Style = R"(
 body{font-family:sans-serif;margin:1.5em;color:#222;background:#fafafa}
 h1{font-size:1.4em;margin:0 0 .3em}
@@ -22,9 +25,9 @@ th,td{border:1px solid #ddd;padding:.35em .5em;text-align:left;vertical-align:to
 th{background:#eee}
 td.num{text-align:right}
 .online{color:#fff;background:#2e7d32;font-weight:bold}
-.offline{color:#fff;background:#9e9e9e;font-weight:bold}
+.offline{color:#fff;background:#b71c1c;font-weight:bold}
 .people{max-width:28em}
-.muted{color:#777}
+.muted{color:#595959}
 )";
 
 QString slotRow(const SlotSnapshot &slot)

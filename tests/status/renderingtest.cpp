@@ -6,10 +6,15 @@
 #include "status/slotsjson.h"
 #include "status/statuspage.h"
 
+#include <QColor>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +46,36 @@ struct RenderedFleet
     static inline const QString Tricky = u"Bot \"7\" \\ <b>\nnew"_s;
     StatusFleet f;
 };
+
+// A declaration of a rule in the page's style sheet, such as the
+// background of ".offline"; "" when the rule does not set it.
+QString styleValue(const QString &page, const QString &selector, const QString &property)
+{
+    const QString style = page.section(u"<style>"_s, 1).section(u"</style>"_s, 0, 0);
+    const QRegularExpression rule(u"(?:^|[}\\n])"_s + QRegularExpression::escape(selector) +
+                                  u"\\{([^}]*)\\}"_s);
+    const QString declarations = rule.match(style).captured(1);
+    for (const QString &declaration : declarations.split(u';'))
+        if (declaration.section(u':', 0, 0).trimmed() == property)
+            return declaration.section(u':', 1).trimmed();
+    return {};
+}
+
+// WCAG 2's contrast ratio of two colours written as #rgb or #rrggbb.
+double contrast(const QString &first, const QString &second)
+{
+    const auto luminance = [](const QString &text) {
+        const QColor colour = QColor::fromString(text);
+        const auto linear = [](double c) {
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+               0.0722 * linear(colour.blueF());
+    };
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
 
 } // namespace
 
@@ -84,6 +119,35 @@ private slots:
         QVERIFY(!page.contains(u"://"_s)); // nothing fetched from anywhere
         for (const QString &secret : {u"sekrit-pw"_s, u"pw2"_s, u"1002"_s, u"1007"_s, u"4242"_s, u"4343"_s})
             QVERIFY2(!page.contains(secret), qPrintable(secret));
+    }
+
+    // Text on the page stays readable from across a room: every pair of a
+    // text colour and the background it stands on passes WCAG AA (4.5:1).
+    void coloursPassAaContrast_data()
+    {
+        QTest::addColumn<QString>("text");       // selector whose color is the text's
+        QTest::addColumn<QString>("background"); // selector whose background it stands on
+        QTest::newRow("ONLINE badge") << u".online"_s << u".online"_s;
+        QTest::newRow("OFFLINE badge") << u".offline"_s << u".offline"_s;
+        QTest::newRow("page text") << u"body"_s << u"body"_s;
+        QTest::newRow("summary") << u"p.summary"_s << u"body"_s;
+        QTest::newRow("header cells") << u"body"_s << u"th"_s;
+        QTest::newRow("table cells") << u"body"_s << u"table"_s;
+        QTest::newRow("muted in the table") << u".muted"_s << u"table"_s;
+        QTest::newRow("muted on the page") << u".muted"_s << u"body"_s;
+    }
+    void coloursPassAaContrast()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, background);
+        RenderedFleet r;
+        const QString page = QString::fromUtf8(renderStatusPage(r.snapshot()));
+        const QString foreground = styleValue(page, text, u"color"_s);
+        const QString behind = styleValue(page, background, u"background"_s);
+        QVERIFY2(QColor::fromString(foreground).isValid() && QColor::fromString(behind).isValid(),
+                 qPrintable(foreground + u" on "_s + behind));
+        const double ratio = contrast(foreground, behind);
+        QVERIFY2(ratio >= 4.5, qPrintable(u"%1 on %2: %3:1"_s.arg(foreground, behind).arg(ratio, 0, 'f', 2)));
     }
 
     void jsonCarriesTheSameData()

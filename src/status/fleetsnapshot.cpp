@@ -81,5 +81,6 @@ FleetSnapshot takeFleetSnapshot(const Fleet &fleet)
     snapshot.commands = state.Stats.commands();
     snapshot.pumpLagSeconds = state.Stats.pumpLagSeconds();
     snapshot.takenUtc = QDateTime::currentDateTimeUtc();
+    snapshot.zone = QTimeZone::systemTimeZone();
     return snapshot;
 }

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -51,6 +52,8 @@ struct FleetSnapshot
     QMap<QString, quint64> commands;
     double pumpLagSeconds = 0;
     QDateTime takenUtc;
+    // The zone the page shows times in: the system's, as the logs use.
+    QTimeZone zone;
 
     int onlineCount() const;
 };

@@ -30,7 +30,17 @@ td.num{text-align:right}
 .muted{color:#595959}
 )";
 
-QString slotRow(const SlotSnapshot &slot)
+// A moment in the zone the chat logs use, with the zone named, so that a
+// reader need not know where the fleet runs; the markup carries it exactly.
+QString shownTime(const QDateTime &utc, const QTimeZone &zone)
+{
+    const QDateTime local = utc.toTimeZone(zone);
+    return QStringLiteral("<time datetime=\"%1\">%2 %3</time>")
+        .arg(local.toString(Qt::ISODate), local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+             escaped(zone.abbreviation(local)));
+}
+
+QString slotRow(const SlotSnapshot &slot, const QTimeZone &zone)
 {
     const QString status = slot.online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE");
     QString people = escaped(slot.people.join(QStringLiteral(", ")));
@@ -39,8 +49,7 @@ QString slotRow(const SlotSnapshot &slot)
                       .arg(slot.peopleCount - slot.people.size());
     QString loss = QStringLiteral("<span class=\"muted\">none</span>");
     if (slot.lastLossUtc)
-        loss = escaped(slot.lastLossUtc->toString(Qt::ISODate)) + QStringLiteral("<br>") +
-               escaped(slot.lastLossReason);
+        loss = shownTime(*slot.lastLossUtc, zone) + QStringLiteral("<br>") + escaped(slot.lastLossReason);
 
     return QStringLiteral("<tr id=\"slot-%1\"><td class=\"num\">%1</td><td>%2%3</td><td>%4</td><td>%5</td>"
                           "<td class=\"status %6\">%7</td><td>%8</td>"
@@ -104,7 +113,7 @@ QByteArray renderStatusPage(const FleetSnapshot &snapshot)
                 .arg(snapshot.slotRows.size())
                 .arg(snapshot.mutedNames)
                 .arg(snapshot.pumpLagSeconds, 0, 'f', 3)
-                .arg(snapshot.takenUtc.toString(Qt::ISODate));
+                .arg(shownTime(snapshot.takenUtc, snapshot.zone));
     if (snapshot.slotRows.isEmpty()) {
         html += QStringLiteral("<p class=\"muted\">No slot is set up.</p>\n");
     } else {
@@ -113,7 +122,7 @@ QByteArray renderStatusPage(const FleetSnapshot &snapshot)
             "<th>Status</th><th>For</th><th>Near</th><th>People near</th><th>Heard / min</th>"
             "<th>Relayed / min</th><th>Last loss</th></tr></thead><tbody>\n");
         for (const SlotSnapshot &slot : snapshot.slotRows)
-            html += slotRow(slot);
+            html += slotRow(slot, snapshot.zone);
         html += QStringLiteral("</tbody></table>\n");
     }
     html += QStringLiteral("<h2>Peer fleets</h2>\n") + peerList(snapshot);

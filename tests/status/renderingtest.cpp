@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -148,6 +149,37 @@ private slots:
                  qPrintable(foreground + u" on "_s + behind));
         const double ratio = contrast(foreground, behind);
         QVERIFY2(ratio >= 4.5, qPrintable(u"%1 on %2: %3:1"_s.arg(foreground, behind).arg(ratio, 0, 'f', 2)));
+    }
+
+    // Times read as the logs write them, in the fleet's zone, with the
+    // zone named; the markup carries the exact moment.
+    void timesAreLocalWithTheirZone_data()
+    {
+        QTest::addColumn<QDateTime>("taken");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("summer")
+            << QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::UTC)
+            << u"<time datetime=\"2024-07-01T14:00:00+02:00\">2024-07-01 14:00:00 CEST</time>"_s;
+        QTest::newRow("winter")
+            << QDateTime(QDate(2024, 1, 15), QTime(23, 30, 5), Qt::UTC)
+            << u"<time datetime=\"2024-01-16T00:30:05+01:00\">2024-01-16 00:30:05 CET</time>"_s;
+    }
+    void timesAreLocalWithTheirZone()
+    {
+        QFETCH(QDateTime, taken);
+        QFETCH(QString, shown);
+        const QTimeZone berlin("Europe/Berlin");
+        if (!berlin.isValid())
+            QSKIP("this system has no time zone data for Europe/Berlin");
+        RenderedFleet r;
+        r.f.fixture.raise(2, WorldEvent::UniverseConnectionLost);
+        FleetSnapshot snapshot = r.snapshot();
+        snapshot.zone = berlin;
+        snapshot.takenUtc = taken;
+        snapshot.slotRows[0].lastLossUtc = taken;
+        const QString page = QString::fromUtf8(renderStatusPage(snapshot));
+        QCOMPARE(page.count(shown), 2); // as of, and slot 2's loss
+        QVERIFY(!page.contains(taken.toString(Qt::ISODate)));
     }
 
     void jsonCarriesTheSameData()

@@ -12,6 +12,7 @@ FleetStats::FleetStats()
 void FleetStats::setClock(Clock clock)
 {
     m_clock = std::move(clock);
+    m_startMs = nowMs();
     for (SlotStats &slot : m_slots)
         slot.stateSinceMs = nowMs();
 }

@@ -1,6 +1,7 @@
 #include "fleetsnapshot.h"
 
 #include "fleet/fleet.h"
+#include "tevoversion.h"
 
 #include <QMap>
 
@@ -81,6 +82,9 @@ FleetSnapshot takeFleetSnapshot(const Fleet &fleet)
     snapshot.commands = state.Stats.commands();
     snapshot.pumpLagSeconds = state.Stats.pumpLagSeconds();
     snapshot.takenUtc = QDateTime::currentDateTimeUtc();
+    snapshot.version = QString::fromLatin1(TevoVersion::Text);
+    snapshot.startedUtc = state.Stats.startedUtc();
+    snapshot.uptimeSeconds = state.Stats.uptimeMs() / 1000;
     snapshot.zone = QTimeZone::systemTimeZone();
     return snapshot;
 }

@@ -52,6 +52,9 @@ struct FleetSnapshot
     QMap<QString, quint64> commands;
     double pumpLagSeconds = 0;
     QDateTime takenUtc;
+    QString version;      // the program's, as the About box gives it
+    QDateTime startedUtc; // when the fleet started
+    qint64 uptimeSeconds = 0;
     // The zone the page shows times in: the system's, as the logs use.
     QTimeZone zone;
 

@@ -108,12 +108,13 @@ QByteArray renderStatusPage(const FleetSnapshot &snapshot)
                        .arg(RefreshSeconds)
                        .arg(QLatin1StringView(Style));
     html += QStringLiteral("<p class=\"summary\" id=\"summary\">%1 of %2 slots online &middot; "
-                           "%3 names on the mute list &middot; event pump lag %4 s &middot; as of %5</p>\n")
+                           "%3 names on the mute list &middot; event pump lag %4 s &middot; up %5 "
+                           "&middot; as of %6</p>\n")
                 .arg(snapshot.onlineCount())
                 .arg(snapshot.slotRows.size())
                 .arg(snapshot.mutedNames)
                 .arg(snapshot.pumpLagSeconds, 0, 'f', 3)
-                .arg(shownTime(snapshot.takenUtc, snapshot.zone));
+                .arg(formatDuration(snapshot.uptimeSeconds), shownTime(snapshot.takenUtc, snapshot.zone));
     if (snapshot.slotRows.isEmpty()) {
         html += QStringLiteral("<p class=\"muted\">No slot is set up.</p>\n");
     } else {

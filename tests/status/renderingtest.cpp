@@ -5,6 +5,7 @@
 #include "status/metricstext.h"
 #include "status/slotsjson.h"
 #include "status/statuspage.h"
+#include "tevoversion.h"
 
 #include <QColor>
 #include <QJsonArray>
@@ -114,6 +115,7 @@ private slots:
         QVERIFY(!page.contains(u"<b>"_s));
         QVERIFY(page.contains(u"<tr id=\"slot-2\">"_s));
         QVERIFY(page.contains(u"<td class=\"status online\">ONLINE</td><td>1m 15s</td>"_s));
+        QVERIFY(page.contains(u"&middot; up 1m 15s &middot;"_s)); // the fleet's uptime
         QVERIFY(page.contains(u"<td class=\"status offline\">OFFLINE</td>"_s));
         QVERIFY(page.contains(u"[Other]"_s));
         QVERIFY(!page.contains(u"<script"_s));
@@ -226,6 +228,17 @@ private slots:
         QVERIFY(lines.contains(u"tevo_phonebot_slots_online 1"_s));
         QVERIFY(lines.contains(u"tevo_phonebot_people_near 3"_s));
         QVERIFY(lines.contains(u"tevo_phonebot_muted_names 1"_s));
+        // Which build runs, and since when, as Prometheus programs give it.
+        QVERIFY(lines.contains(u"# TYPE tevo_phonebot_build_info gauge"_s));
+        QVERIFY(lines.contains(
+            u"tevo_phonebot_build_info{version=\"%1\"} 1"_s.arg(QLatin1StringView(TevoVersion::Text))));
+        QVERIFY(lines.contains(u"# TYPE tevo_phonebot_start_time_seconds gauge"_s));
+        const QString start =
+            lines.filter(QRegularExpression(u"^tevo_phonebot_start_time_seconds "_s)).value(0);
+        const double started = start.section(u' ', 1).toDouble();
+        QVERIFY2(qAbs(started - double(r.f.state().Stats.startedUtc().toMSecsSinceEpoch()) / 1000) < 0.001,
+                 qPrintable(start));
+        QVERIFY(qAbs(started - double(QDateTime::currentSecsSinceEpoch())) < 60);
         QVERIFY(!text.contains(u"sekrit"_s));
     }
 

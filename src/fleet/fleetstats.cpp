@@ -27,6 +27,7 @@ void FleetStats::lineRelayed(int slot)
 {
     ++at(slot).linesRelayed;
     at(slot).relayedLastMinute.add(nowMs());
+    at(slot).relayedPerMinute.add(nowMs());
 }
 
 void FleetStats::whisperRelayed(int slot)

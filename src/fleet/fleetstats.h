@@ -2,6 +2,7 @@
 
 #include "fleetlimits.h"
 #include "minutecounter.h"
+#include "minutehistory.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -30,6 +31,7 @@ struct SlotStats
     quint64 reconnects = 0;
     MinuteCounter heardLastMinute;
     MinuteCounter relayedLastMinute;
+    MinuteHistory relayedPerMinute; // the last hour
     bool online = false;
     qint64 stateSinceMs = 0; // on the stats clock
     std::optional<ConnectionLoss> lastLoss;

@@ -42,6 +42,8 @@ SlotSnapshot slotSnapshot(const Fleet &fleet, int s)
     }
     slot.heardLastMinute = stats.heardLastMinute.lastMinute(now);
     slot.relayedLastMinute = stats.relayedLastMinute.lastMinute(now);
+    for (const quint32 count : stats.relayedPerMinute.perMinute(now))
+        slot.relayedPerMinute << int(count);
     slot.linesHeard = stats.linesHeard;
     slot.linesRelayed = stats.linesRelayed;
     slot.whispers = stats.whispers;

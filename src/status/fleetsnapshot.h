@@ -26,6 +26,7 @@ struct SlotSnapshot
     int peopleCount = 0;
     int heardLastMinute = 0;
     int relayedLastMinute = 0;
+    QList<int> relayedPerMinute; // the last hour, oldest minute first
     quint64 linesHeard = 0;
     quint64 linesRelayed = 0;
     quint64 whispers = 0;

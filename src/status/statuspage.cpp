@@ -1,6 +1,7 @@
 #include "statuspage.h"
 
 #include "fleetsnapshot.h"
+#include "relaychart.h"
 
 #include <QString>
 
@@ -27,6 +28,7 @@ td.num{text-align:right}
 .online{color:#fff;background:#2e7d32;font-weight:bold}
 .offline{color:#fff;background:#b71c1c;font-weight:bold}
 .people{max-width:28em}
+svg.chart{display:block}
 .muted{color:#595959}
 )";
 
@@ -51,10 +53,11 @@ QString slotRow(const SlotSnapshot &slot, const QTimeZone &zone)
     if (slot.lastLossUtc)
         loss = shownTime(*slot.lastLossUtc, zone) + QStringLiteral("<br>") + escaped(slot.lastLossReason);
 
-    return QStringLiteral("<tr id=\"slot-%1\"><td class=\"num\">%1</td><td>%2%3</td><td>%4</td><td>%5</td>"
-                          "<td class=\"status %6\">%7</td><td>%8</td>"
-                          "<td class=\"num\">%9</td><td class=\"people\">%10</td>"
-                          "<td class=\"num\">%11</td><td class=\"num\">%12</td><td>%13</td></tr>\n")
+    return QStringLiteral(
+               "<tr id=\"slot-%1\"><td class=\"num\">%1</td><td>%2%3</td><td>%4</td><td>%5</td>"
+               "<td class=\"status %6\">%7</td><td>%8</td>"
+               "<td class=\"num\">%9</td><td class=\"people\">%10</td>"
+               "<td class=\"num\">%11</td><td class=\"num\">%12</td><td>%13</td><td>%14</td></tr>\n")
         .arg(slot.slot)
         .arg(escaped(slot.name),
              slot.hidden ? QStringLiteral(" <span class=\"muted\">(hidden)</span>") : QString(),
@@ -62,7 +65,7 @@ QString slotRow(const SlotSnapshot &slot, const QTimeZone &zone)
              formatDuration(slot.secondsInState), QString::number(slot.peopleCount), people)
         .arg(slot.heardLastMinute)
         .arg(slot.relayedLastMinute)
-        .arg(loss);
+        .arg(relayChartSvg(slot.relayedPerMinute), loss);
 }
 
 QString peerList(const FleetSnapshot &snapshot)
@@ -121,7 +124,7 @@ QByteArray renderStatusPage(const FleetSnapshot &snapshot)
         html += QStringLiteral(
             "<table id=\"slots\"><thead><tr><th>Slot</th><th>Bot</th><th>World</th><th>Universe</th>"
             "<th>Status</th><th>For</th><th>Near</th><th>People near</th><th>Heard / min</th>"
-            "<th>Relayed / min</th><th>Last loss</th></tr></thead><tbody>\n");
+            "<th>Relayed / min</th><th>Relayed, last hour</th><th>Last loss</th></tr></thead><tbody>\n");
         for (const SlotSnapshot &slot : snapshot.slotRows)
             html += slotRow(slot, snapshot.zone);
         html += QStringLiteral("</tbody></table>\n");

@@ -3,6 +3,7 @@
 
 #include "status/fleetsnapshot.h"
 #include "status/metricstext.h"
+#include "status/relaychart.h"
 #include "status/slotsjson.h"
 #include "status/statuspage.h"
 #include "tevoversion.h"
@@ -182,6 +183,61 @@ private slots:
         const QString page = QString::fromUtf8(renderStatusPage(snapshot));
         QCOMPARE(page.count(shown), 2); // as of, and slot 2's loss
         QVERIFY(!page.contains(taken.toString(Qt::ISODate)));
+    }
+
+    // The hour's chart: one bar per minute with lines, scaled to the
+    // busiest minute, oldest on the left.
+    void relayChartDrawsTheHour_data()
+    {
+        QTest::addColumn<QList<int>>("perMinute");
+        QTest::addColumn<QString>("bars"); // the path's d, "" for none
+        QTest::addColumn<QString>("label");
+        QList<int> quiet(60, 0);
+        QList<int> lastMinute = quiet;
+        lastMinute[59] = 4;
+        QList<int> twoMinutes = quiet;
+        twoMinutes[0] = 2;
+        twoMinutes[30] = 1;
+        QList<int> faint = quiet;
+        faint[10] = 1000;
+        faint[11] = 1;
+        QTest::newRow("a quiet hour") << quiet << QString() << u"no lines relayed in the last hour"_s;
+        QTest::newRow("the minute under way") << lastMinute << u"M177 0h2v27h-2z"_s
+                                              << u"4 lines relayed in the last hour, at most 4 a minute"_s;
+        QTest::newRow("scaled to the busiest") << twoMinutes << u"M0 0h2v27h-2zM90 13h2v14h-2z"_s
+                                               << u"3 lines relayed in the last hour, at most 2 a minute"_s;
+        QTest::newRow("a single line still shows")
+            << faint << u"M30 0h2v27h-2zM33 26h2v1h-2z"_s
+            << u"1001 lines relayed in the last hour, at most 1000 a minute"_s;
+    }
+    void relayChartDrawsTheHour()
+    {
+        QFETCH(QList<int>, perMinute);
+        QFETCH(QString, bars);
+        QFETCH(QString, label);
+        const QString svg = relayChartSvg(perMinute);
+        QVERIFY2(svg.startsWith(
+                     u"<svg class=\"chart\" width=\"180\" height=\"28\" viewBox=\"0 0 180 28\" role=\"img\" "
+                     "aria-label=\"%1\"><title>%1</title>"_s.arg(label)),
+                 qPrintable(svg));
+        QCOMPARE(svg.section(u" d=\""_s, 1).section(u'"', 0, 0), bars);
+        QVERIFY(
+            svg.endsWith(u"<rect fill=\"#767676\" x=\"0\" y=\"27\" width=\"180\" height=\"1\"/></svg>"_s));
+        // Nothing that runs or fetches: the page's policy forbids both.
+        for (const QString &banned : {u"<script"_s, u"on"_s + u"load"_s, u"href"_s, u"://"_s, u"style="_s})
+            QVERIFY2(!svg.contains(banned), qPrintable(banned));
+    }
+
+    void pageDrawsEachSlotsHour()
+    {
+        RenderedFleet r;
+        const QString page = QString::fromUtf8(renderStatusPage(r.snapshot()));
+        QCOMPARE(page.count(u"<svg class=\"chart\""_s), 2);
+        // Ann's line, heard by slot 2 and relayed 75 seconds ago, stands in
+        // the minute before the one under way.
+        const QString row = page.section(u"<tr id=\"slot-2\">"_s, 1).section(u"</tr>"_s, 0, 0);
+        QVERIFY2(row.contains(u"aria-label=\"1 line relayed in the last hour\""_s), qPrintable(row));
+        QVERIFY2(row.contains(u" d=\"M174 0h2v27h-2z\""_s), qPrintable(row));
     }
 
     void jsonCarriesTheSameData()

@@ -6,7 +6,12 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSpacerItem>
+#include <QWindow>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 // Qt sizes a box for its text and leaves the title only 50 pixels more,
@@ -29,6 +34,30 @@ void makeRoomForTitle(QMessageBox &box)
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                   grid->columnCount());
 }
+// Runs a step once, at the first exposure of a window.
+class WindowPlacedWatch final : public QObject
+{
+public:
+    WindowPlacedWatch(QWidget &window, std::function<void()> placed)
+        : QObject(&window), m_placed(std::move(placed))
+    {
+        window.windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            m_placed();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_placed;
+};
 } // namespace
 
 MessageBoxes::MessageBoxes(QObject *parent) : QObject(parent) {}
@@ -57,5 +86,32 @@ void MessageBoxes::showNext()
         showNext();
     });
     box->open();
+    keepOverWindow(box);
     emit opened(box);
+}
+
+void MessageBoxes::keepOverWindow(QMessageBox *box)
+{
+    // A box raised at start-up opens before the window manager has placed
+    // the window, so Qt centres it over where the window was not yet: at
+    // the screen's left edge under openbox. Once the window is on the
+    // screen, the box moves over it.
+    QWidget *window = m_window;
+    if (!window || !window->isVisible() || !window->windowHandle() || window->windowHandle()->isExposed())
+        return;
+    auto *watch = new WindowPlacedWatch(*window, [box = QPointer<QMessageBox>(box), window] {
+        if (!box || !box->isVisible())
+            return;
+        QRect frame = box->frameGeometry();
+        frame.moveCenter(window->frameGeometry().center());
+        if (const QScreen *screen = window->screen()) {
+            const QRect available = screen->availableGeometry();
+            frame.moveLeft(std::clamp(frame.left(), available.left(),
+                                      std::max(available.left(), available.right() - frame.width())));
+            frame.moveTop(std::clamp(frame.top(), available.top(),
+                                     std::max(available.top(), available.bottom() - frame.height())));
+        }
+        box->move(frame.topLeft());
+    });
+    connect(box, &QObject::destroyed, watch, &QObject::deleteLater);
 }

@@ -2,7 +2,8 @@
 # The real program on small real X screens with a window manager: on
 # 800x480, and on 1280x800 at QT_SCALE_FACTOR=2, every window it shows
 # (the main window and its first-run note) stands wholly on the screen,
-# title bar and borders included. Exits 77 (skipped) where the programs
+# title bar and borders included, and the note stands over the middle of
+# the main window though it opened before the window manager placed it. Exits 77 (skipped) where the programs
 # it needs are missing.
 set -euo pipefail
 phonebot=$1
@@ -84,6 +85,13 @@ check() {
     done < <(frames)
   }
   wait_for "every window stands on the $screen screen at scale $scale: $(frames | tr '\n' ';')" on_screen
+  # The note's centre within a title bar's height of the window's.
+  centred() {
+    frames | sort -k3,3n | awk 'NR == 1 {nx = $1 + $3 / 2; ny = $2 + $4 / 2}
+      NR == 2 {wx = $1 + $3 / 2; wy = $2 + $4 / 2}
+      END {dx = nx - wx; dy = ny - wy; exit !(dx * dx <= 900 && dy * dy <= 900)}'
+  }
+  wait_for "the note stands over the main window on $screen: $(frames | tr '\n' ';')" centred
   echo "PASS: on $screen at scale $scale: $(frames | tr '\n' ';')"
   kill "$phonebot_pid" "$wm" "$xvfb" 2>/dev/null || true
   wait "$phonebot_pid" "$wm" "$xvfb" 2>/dev/null || true

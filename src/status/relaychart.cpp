@@ -22,7 +22,7 @@ QString relayChartSvg(const QList<int> &perMinute)
     QString bars;
     for (qsizetype minute = 0; minute < perMinute.size(); ++minute) {
         const int count = perMinute.at(minute);
-        if (count <= 0)
+        if (count <= 0 || peak <= 0)
             continue;
         // Rounded to the nearest pixel, but a minute with a line shows.
         const int height = std::max(1, (count * room + peak / 2) / peak);

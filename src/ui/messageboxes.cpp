@@ -34,6 +34,7 @@ void makeRoomForTitle(QMessageBox &box)
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                   grid->columnCount());
 }
+
 // Runs a step once, at the first exposure of a window.
 class WindowPlacedWatch final : public QObject
 {

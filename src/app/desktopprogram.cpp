@@ -7,7 +7,7 @@
 #include <QCloseEvent>
 
 DesktopProgram::DesktopProgram(FleetOptions options, QObject *parent)
-    : QObject(parent), m_fleet(m_messages, std::move(options))
+    : QObject(parent), m_fleet(m_messages, std::move(options), SettingsSaver::ApplyButton)
 {
     Fleet &fleet = m_fleet.fleet();
     m_window = std::make_unique<frmMain>(fleet);

@@ -9,10 +9,10 @@
 #include "world/servicenotifier.h"
 
 HeadlessProgram::HeadlessProgram(HeadlessOptions options, QObject *parent)
-    : QObject(parent), m_fleet(m_notifier, std::move(options))
+    : QObject(parent), m_fleet(m_notifier, std::move(options), SettingsSaver::SettingsCommands)
 {
     Fleet &fleet = m_fleet.fleet();
-    m_status = std::make_unique<StatusReporter>(fleet);
+    m_status = std::make_unique<StatusReporter>(fleet, m_notifier);
     m_notifier.nameSlotsOf(fleet.panel());
     m_service = std::make_unique<ServiceNotifier>();
     // Until READY=1 the start-up's own logins are not news.
@@ -34,6 +34,14 @@ bool HeadlessProgram::start()
 {
     if (!m_fleet.start())
         return false;
+    // A service that logs nothing in writes nothing else either; one line
+    // tells a journal's reader that it runs, and why without bots.
+    if (m_fleet.loginsAsked() == 0)
+        m_notifier.showNote(
+            m_fleet.options().loginSlots.isEmpty()
+                ? QStringLiteral("running with 0 bots; --login SLOTS or --login all logs slots in")
+                : QStringLiteral("running with 0 bots; no slot has all the details a login needs: set "
+                                 "them up with --set, then --login all logs them in"));
     m_started = true;
     m_service->ready(serviceStatusText(m_fleet.fleet().state()));
     return true;

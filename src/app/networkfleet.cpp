@@ -18,13 +18,14 @@ void printError(const QString &text)
 }
 } // namespace
 
-NetworkFleet::NetworkFleet(OperatorNotifier &notifier, FleetOptions options)
+NetworkFleet::NetworkFleet(OperatorNotifier &notifier, FleetOptions options, SettingsSaver saver)
     : m_options(std::move(options)), m_connectFailures(std::make_shared<ConnectFailureMemory>())
 {
     FleetConfig config;
     config.dataDirectory = m_options.dataDirectory;
     config.DefaultUniverseHost = m_options.defaultUniverse;
     config.immediateEvents = m_options.events == QStringLiteral("immediate");
+    config.saver = saver;
     auto failures = m_connectFailures;
     const SessionTimes times = SessionTimes::fromEnvironment();
     m_fleet = std::make_unique<Fleet>(
@@ -99,6 +100,7 @@ bool NetworkFleet::start()
     m_fleet->startTimers();
     m_network->startTimers();
 
+    m_loginsAsked = int(logins->size());
     for (int slot : *logins) {
         m_fleet->SelectSlot(slot);
         m_fleet->cmdLogin_Click();

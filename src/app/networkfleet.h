@@ -33,10 +33,14 @@ struct FleetOptions
 class NetworkFleet final
 {
 public:
-    NetworkFleet(OperatorNotifier &notifier, FleetOptions options);
+    // The saver tells the fleet's messages how the operator saves there.
+    NetworkFleet(OperatorNotifier &notifier, FleetOptions options, SettingsSaver saver);
     ~NetworkFleet();
 
     Fleet &fleet() { return *m_fleet; }
+    const FleetOptions &options() const { return m_options; }
+    // How many logins start() made for --login.
+    int loginsAsked() const { return m_loginsAsked; }
 
     // Start-up, the command line's choices made on the panel as the operator
     // would, the timers, then the logins asked for. False (with the reason
@@ -55,4 +59,5 @@ private:
     std::unique_ptr<FleetHandlers> m_network;
     std::unique_ptr<OutageNotices> m_outages;
     std::unique_ptr<StatusPageService> m_statusPage;
+    int m_loginsAsked = 0;
 };

@@ -2,9 +2,12 @@
 
 #include "stderrline.h"
 #include "stderrnotifier.h"
+#include "terminalpassword.h"
 
 #include "fleet/fleet.h"
+#include "fleet/loginnumberfields.h"
 #include "fleet/settingslayout.h"
+#include "fleet/wholenumber.h"
 #include "storage/textfile.h"
 #include "world/connectfailurememory.h"
 #include "world/networkworldcontrol.h"
@@ -33,6 +36,24 @@ QString quoted(const QString &text)
 QString passwordState(const QString &password)
 {
     return password.isEmpty() ? QStringLiteral("empty") : QStringLiteral("set");
+}
+
+// A number the login could not use is saved all the same, as Apply saves
+// any text, but the operator hears of it now instead of at the next login.
+// An empty value is no number yet: login fills the port, and asks for the
+// others itself.
+void warnOfUnusableNumber(const SettingChange &change, const QLocale &locale)
+{
+    const LoginNumberField *field = loginNumberField(change.column);
+    if (!field || change.value.isEmpty() ||
+        toWholeNumber(change.value, field->usableMinimum, field->usableMaximum, locale))
+        return;
+    printError(QStringLiteral("warning: slot %1 %2 %3 is not a number from %4 to %5; it is saved, but "
+                              "the slot cannot log in until it is one")
+                   .arg(change.slot)
+                   .arg(change.key, quoted(change.value))
+                   .arg(field->usableMinimum)
+                   .arg(field->usableMaximum));
 }
 
 void printTable(const FleetState &state)
@@ -90,8 +111,11 @@ int runSettingsCommands(const SettingsRequest &request, const QString &dataDirec
     }
 
     StderrNotifier notifier;
+    // A command that saves makes the file that a first run has not got.
+    notifier.setNotesShown(!request.saves());
     FleetConfig config;
     config.dataDirectory = dataDirectory;
+    config.saver = SettingsSaver::SettingsCommands;
     auto failures = std::make_shared<ConnectFailureMemory>();
     Fleet fleet([failures](int) { return std::make_unique<NetworkWorldControl>(failures); }, notifier,
                 config);
@@ -132,6 +156,8 @@ int runSettingsCommands(const SettingsRequest &request, const QString &dataDirec
         }
         for (const QString &line : changed)
             printLine(line);
+        for (const SettingChange &change : request.changes)
+            warnOfUnusableNumber(change, fleet.config().locale);
         if (request.apply && changed.isEmpty())
             printLine(QStringLiteral("saved %1").arg(path));
     }
@@ -150,5 +176,6 @@ int runSettingsCommands(const SettingsOptions &options, const QCommandLineParser
         printError(error);
         return 2;
     }
-    return runSettingsCommands(*request, dataDirectory, readStdinLine);
+    return runSettingsCommands(*request, dataDirectory,
+                               [slot = request->passwordStdinSlot] { return readPasswordLine(slot); });
 }

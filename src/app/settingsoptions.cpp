@@ -14,22 +14,25 @@ QString fieldNames()
 }
 } // namespace
 
-SettingsOptions::SettingsOptions(QCommandLineParser &parser)
+SettingsOptions::SettingsOptions()
     : m_show(QStringLiteral("show"), QStringLiteral("Print the %1 slots and the welcome message, then exit.")
                                          .arg(FleetLimits::SlotCount)),
       m_set(QStringLiteral("set"),
-            QStringLiteral("Change a value and save the settings as Apply does, then exit: SLOT.FIELD=VALUE "
+            QStringLiteral("Change a value and save the settings file, then exit: SLOT.FIELD=VALUE "
                            "with FIELD one of %1, or welcome=TEXT. Repeatable.")
                 .arg(fieldNames()),
             QStringLiteral("SLOT.FIELD=VALUE")),
       m_passwordStdin(
           QStringLiteral("password-stdin"),
           QStringLiteral("Read the privilege password of this slot as one line from standard input "
-                         "and save it as Apply does, then exit."),
+                         "and save it, then exit."),
           QStringLiteral("SLOT")),
       m_apply(QStringLiteral("apply"),
-              QStringLiteral("Load the settings and save them again as Apply does (sealing passwords "
-                             "written in clear), then exit."))
+              QStringLiteral("Load the settings file and save it again (sealing passwords written in "
+                             "clear), then exit."))
+{}
+
+void SettingsOptions::addTo(QCommandLineParser &parser) const
 {
     parser.addOptions({m_show, m_set, m_passwordStdin, m_apply});
 }

@@ -33,7 +33,8 @@ struct SettingsRequest
 class SettingsOptions final
 {
 public:
-    explicit SettingsOptions(QCommandLineParser &parser);
+    SettingsOptions();
+    void addTo(QCommandLineParser &parser) const;
 
     bool requested(const QCommandLineParser &parser) const;
     // The request, or nothing with the reason in error.

@@ -1,10 +1,12 @@
 #include "statusreporter.h"
 
 #include "stderrline.h"
+#include "stderrnotifier.h"
 
 #include "fleet/fleet.h"
 
-StatusReporter::StatusReporter(Fleet &fleet, QObject *parent) : QObject(parent), m_fleet(fleet)
+StatusReporter::StatusReporter(Fleet &fleet, StderrNotifier &notifier, QObject *parent)
+    : QObject(parent), m_fleet(fleet), m_notifier(notifier)
 {
     connect(&fleet.panel(), &SlotPanel::shown, this, &StatusReporter::report);
 }
@@ -19,5 +21,6 @@ void StatusReporter::report()
         writeStderrLine(QStringLiteral("status: slot %1 %2")
                             .arg(slot)
                             .arg(m_fleet.state().Details.cell(slot, DetailColumn::Status)));
+        m_notifier.slotNamed(slot);
     }
 }

@@ -26,7 +26,14 @@ void StderrNotifier::showMessage(const QString &text)
 
 void StderrNotifier::showNote(const QString &text)
 {
-    writeOneLine(QStringLiteral("note: "), text);
+    if (m_notesShown)
+        writeOneLine(QStringLiteral("note: "), text);
+}
+
+void StderrNotifier::slotNamed(int slot)
+{
+    if (m_panel && m_panel->slotNumber() == slot)
+        m_slotNamed = true;
 }
 
 void StderrNotifier::nameSlotsOf(SlotPanel &panel)

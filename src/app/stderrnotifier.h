@@ -16,9 +16,15 @@ public:
     // comes to a slot: a login message is about that slot and does not name
     // it, and a script reading 27 of them must know which is which.
     void nameSlotsOf(SlotPanel &panel);
+    // A status line for the slot was written elsewhere; when the panel
+    // shows that slot, it counts as named.
+    void slotNamed(int slot);
+    // Plain remarks are written unless switched off here.
+    void setNotesShown(bool shown) { m_notesShown = shown; }
 
 private:
     SlotPanel *m_panel = nullptr;
     bool m_panelShown = false;
     bool m_slotNamed = false;
+    bool m_notesShown = true;
 };

@@ -27,6 +27,14 @@ inline const QString MuteListFileName = QStringLiteral("MuteList.txt");
 // command line names another.
 inline const QString StandardUniverseHost = QStringLiteral("127.0.0.1");
 
+// How the operator saves the settings where the fleet runs, so that a
+// message says what to do there: the window's Apply button, or the
+// settings commands of the command line (--set and the rest).
+enum class SettingsSaver {
+    ApplyButton,
+    SettingsCommands,
+};
+
 struct FleetConfig
 {
     // The folder that holds Settings.ini, MuteList.txt and Logs.
@@ -40,6 +48,7 @@ struct FleetConfig
     // Raise each bot's events as soon as they arrive instead of at the
     // 1-second pump (EventPump); the operator may change it while running.
     bool immediateEvents = false;
+    SettingsSaver saver = SettingsSaver::ApplyButton;
 };
 
 // The fleet core: the 50 slots with their world controls, start-up, the
@@ -127,6 +136,10 @@ public:
     void Form_Terminate();
 
 signals:
+    // Around every login, whatever started it: its steps hold the one
+    // thread for up to several seconds, which a front end may show.
+    void loginStarted();
+    void loginFinished();
     void trayIconRemovalRequested();
     void exitRequested();
     // The slot's world or universe connection was lost. Sent once its

@@ -2,6 +2,7 @@
 #include "fleet.h"
 #include "operatornotifier.h"
 #include "settingslayout.h"
+#include "slotlisttext.h"
 #include "storage/ansitext.h"
 #include "storage/mutelistfile.h"
 #include "storage/sealedtext.h"
@@ -10,12 +11,9 @@
 namespace {
 const QString &SettingsFileName = SettingsLayout::FileName;
 
-QString slotListText(const QList<int> &slotNumbers)
+bool byApply(const FleetConfig &config)
 {
-    QStringList numbers;
-    for (int slot : slotNumbers)
-        numbers << QString::number(slot);
-    return numbers.join(QStringLiteral(", "));
+    return config.saver == SettingsSaver::ApplyButton;
 }
 } // namespace
 
@@ -60,14 +58,15 @@ void Fleet::LoadSettings()
                                                   "empty and nothing can be saved there.")
                                        .arg(m_config.dataDirectory));
         else
-            m_notifier.showNote(QStringLiteral("No %1 yet; every slot starts empty until Apply saves "
-                                               "the settings.")
-                                    .arg(path));
+            m_notifier.showNote(QStringLiteral("No %1 yet; every slot starts empty until %2.")
+                                    .arg(path, byApply(m_config) ? QStringLiteral("Apply saves the settings")
+                                                                 : QStringLiteral("--set saves a value")));
         break;
     case TextFile::Read::Outcome::Unreadable:
-        m_notifier.showMessage(QStringLiteral("%1 could not be read (%2); every slot starts empty. "
-                                              "Apply would replace it.")
-                                   .arg(path, read.reason));
+        m_notifier.showMessage(
+            QStringLiteral("%1 could not be read (%2); every slot starts empty.%3")
+                .arg(path, read.reason,
+                     byApply(m_config) ? QStringLiteral(" Apply would replace it.") : QString()));
         break;
     }
 
@@ -77,10 +76,16 @@ void Fleet::LoadSettings()
         const QString why =
             key->key ? QStringLiteral("they were sealed with another key, or the lines are damaged")
                      : key->problem;
-        m_notifier.showMessage(QStringLiteral("The privilege passwords of slot %1 in %2 could not be opened "
-                                              "(%3). They start empty: type them again and press Apply. "
-                                              "Until then Apply keeps their lines as they are.")
-                                   .arg(slotListText(unopened), path, why));
+        const QString what =
+            byApply(m_config)
+                ? QStringLiteral("type them again and press Apply. Until then Apply keeps their lines as "
+                                 "they are.")
+                : QStringLiteral("set them again with --password-stdin SLOT. Until then a save keeps their "
+                                 "lines as they are.");
+        m_notifier.showMessage(
+            QStringLiteral(
+                "The privilege passwords of %1 in %2 could not be opened (%3). They start empty: %4")
+                .arg(slotListText(unopened), path, why, what));
     }
 }
 
@@ -107,9 +112,12 @@ bool Fleet::SaveSettings()
 {
     const QString path = dataPath(SettingsFileName);
     const auto refuse = [&](const QString &why) {
-        m_notifier.showMessage(QStringLiteral("The settings could not be saved to %1 (%2). They hold until "
-                                              "the program is closed.")
-                                   .arg(path, why));
+        // The settings commands end at once and say that nothing changed.
+        m_notifier.showMessage(QStringLiteral("The settings could not be saved to %1 (%2).%3")
+                                   .arg(path, why,
+                                        byApply(m_config)
+                                            ? QStringLiteral(" They hold until the program is closed.")
+                                            : QString()));
         return false;
     };
 

@@ -12,6 +12,7 @@ FleetStats::FleetStats()
 void FleetStats::setClock(Clock clock)
 {
     m_clock = std::move(clock);
+    m_startMs = nowMs();
     for (SlotStats &slot : m_slots)
         slot.stateSinceMs = nowMs();
 }
@@ -26,6 +27,7 @@ void FleetStats::lineRelayed(int slot)
 {
     ++at(slot).linesRelayed;
     at(slot).relayedLastMinute.add(nowMs());
+    at(slot).relayedPerMinute.add(nowMs());
 }
 
 void FleetStats::whisperRelayed(int slot)

@@ -2,6 +2,7 @@
 
 #include "fleetlimits.h"
 #include "minutecounter.h"
+#include "minutehistory.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -31,6 +32,7 @@ struct SlotStats
     quint64 reconnects = 0;
     MinuteCounter heardLastMinute;
     MinuteCounter relayedLastMinute;
+    MinuteHistory relayedPerMinute; // the last hour
     bool online = false;
     qint64 stateSinceMs = 0; // on the stats clock
     std::optional<ConnectionLoss> lastLoss;
@@ -68,6 +70,10 @@ public:
     // panel is shown, which follows every status change.
     void noteStatuses(const BotDetails &details);
 
+    // When the fleet started, and how long ago on the stats clock.
+    const QDateTime &startedUtc() const { return m_startedUtc; }
+    qint64 uptimeMs() const { return nowMs() - m_startMs; }
+
     const SlotStats &slot(int slot) const { return m_slots.at(slot - 1); }
     const QMap<QString, quint64> &commands() const { return m_commands; }
     double pumpLagSeconds() const { return m_pumpLagMs / 1000.0; }
@@ -80,7 +86,9 @@ private:
     SlotStats &at(int slot) { return m_slots.at(slot - 1); }
 
     QElapsedTimer m_started;
-    Clock m_clock; // empty: time since the start
+    QDateTime m_startedUtc = QDateTime::currentDateTimeUtc();
+    Clock m_clock;        // empty: time since the start
+    qint64 m_startMs = 0; // on the stats clock
     std::array<SlotStats, FleetLimits::SlotCount> m_slots;
     QMap<QString, quint64> m_commands;
     std::optional<qint64> m_lastPumpMs;

@@ -41,6 +41,15 @@ constexpr std::array<Field, LinesPerSlot> Fields = {{
     {DetailColumn::Port, u"port", u"Port"},
 }};
 
+// The field that stores a detail column; nullptr for the status column.
+constexpr const Field *fieldOf(int column)
+{
+    for (const Field &field : Fields)
+        if (field.column == column)
+            return &field;
+    return nullptr;
+}
+
 // The line (1 to WelcomeLine - 1) that holds a slot's detail column.
 int lineOf(int slot, int column);
 

@@ -1,19 +1,16 @@
 // Login and logout of the current slot, and stepping the panel between slots.
 #include "coordinateparser.h"
 #include "fleet.h"
+#include "loginnumberfields.h"
 #include "operatornotifier.h"
+#include "settingslayout.h"
 #include "wholenumber.h"
 #include "world/worldattributes.h"
 #include "world/worlddispatch.h"
 
-#include <limits>
+#include <QScopeGuard>
 
 namespace {
-constexpr qint64 Int32Min = std::numeric_limits<qint32>::min();
-constexpr qint64 Int32Max = std::numeric_limits<qint32>::max();
-constexpr qint64 Int16Min = std::numeric_limits<qint16>::min();
-constexpr qint64 Int16Max = std::numeric_limits<qint16>::max();
-
 qint32 wholeCoordinate(const CoordValue &value)
 {
     // The parser gives whole numbers that fit; an unset value (left by a
@@ -41,6 +38,8 @@ void Fleet::ParseCoordinates()
 
 void Fleet::cmdLogin_Click()
 {
+    emit loginStarted();
+    const auto finished = qScopeGuard([this] { emit loginFinished(); });
     m_state.LoginFailed = false;
     ParseCoordinates();
     if (m_state.CoordErrorNS || m_state.CoordErrorEW || m_state.CoordErrorValue)
@@ -90,20 +89,7 @@ bool Fleet::readLoginNumbers(LoginNumbers &numbers)
 {
     const int s = m_state.CurrentSlot;
     const SlotState &slot = m_state.slot(s);
-    struct Field
-    {
-        int column;
-        QString label;
-        qint64 minimum;
-        qint64 maximum;
-        qint32 *target;
-    };
-    const Field fields[] = {
-        {DetailColumn::CitizenNumber, QStringLiteral("Citizen Number"), Int32Min, Int32Max, &numbers.citizen},
-        {DetailColumn::Port, QStringLiteral("Port"), Int32Min, Int32Max, &numbers.port},
-        {DetailColumn::AvatarNumber, QStringLiteral("Avatar Number"), Int16Min, Int16Max, &numbers.avatar},
-    };
-    for (const Field &field : fields) {
+    for (const LoginNumberField &field : LoginNumberFields) {
         const auto value = toWholeNumber(m_state.Details.cell(s, field.column), field.minimum, field.maximum,
                                          m_config.locale);
         if (!value) {
@@ -111,13 +97,17 @@ bool Fleet::readLoginNumbers(LoginNumbers &numbers)
             // raise one more box every tick, and a remote login answers by
             // whisper.
             if (!slot.ReconnectPending && !slot.RemoteLoginPending)
-                m_notifier.showMessage(QStringLiteral("Login failed. %1 must be a number from %2 to %3.")
-                                           .arg(field.label)
-                                           .arg(field.minimum)
-                                           .arg(field.maximum));
+                m_notifier.showMessage(
+                    QStringLiteral("Login failed. %1 must be a number from %2 to %3.")
+                        .arg(QString::fromUtf16(SettingsLayout::fieldOf(field.column)->label))
+                        .arg(field.minimum)
+                        .arg(field.maximum));
             return false;
         }
-        *field.target = qint32(*value);
+        qint32 &target = field.column == DetailColumn::CitizenNumber ? numbers.citizen
+                         : field.column == DetailColumn::Port        ? numbers.port
+                                                                     : numbers.avatar;
+        target = qint32(*value);
     }
     return true;
 }

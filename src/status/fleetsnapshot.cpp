@@ -1,6 +1,7 @@
 #include "fleetsnapshot.h"
 
 #include "fleet/fleet.h"
+#include "tevoversion.h"
 
 #include <QMap>
 
@@ -41,6 +42,8 @@ SlotSnapshot slotSnapshot(const Fleet &fleet, int s)
     }
     slot.heardLastMinute = stats.heardLastMinute.lastMinute(now);
     slot.relayedLastMinute = stats.relayedLastMinute.lastMinute(now);
+    for (const quint32 count : stats.relayedPerMinute.perMinute(now))
+        slot.relayedPerMinute << int(count);
     slot.linesHeard = stats.linesHeard;
     slot.linesRelayed = stats.linesRelayed;
     slot.whispers = stats.whispers;
@@ -83,5 +86,9 @@ FleetSnapshot takeFleetSnapshot(const Fleet &fleet)
     snapshot.outages = state.Stats.outages();
     snapshot.worldsDown = state.Stats.worldsDown();
     snapshot.takenUtc = QDateTime::currentDateTimeUtc();
+    snapshot.version = QString::fromLatin1(TevoVersion::Text);
+    snapshot.startedUtc = state.Stats.startedUtc();
+    snapshot.uptimeSeconds = state.Stats.uptimeMs() / 1000;
+    snapshot.zone = QTimeZone::systemTimeZone();
     return snapshot;
 }

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -25,6 +26,7 @@ struct SlotSnapshot
     int peopleCount = 0;
     int heardLastMinute = 0;
     int relayedLastMinute = 0;
+    QList<int> relayedPerMinute; // the last hour, oldest minute first
     quint64 linesHeard = 0;
     quint64 linesRelayed = 0;
     quint64 whispers = 0;
@@ -54,6 +56,11 @@ struct FleetSnapshot
     quint64 outages = 0;
     QStringList worldsDown;
     QDateTime takenUtc;
+    QString version;      // the program's, as the About box gives it
+    QDateTime startedUtc; // when the fleet started
+    qint64 uptimeSeconds = 0;
+    // The zone the page shows times in: the system's, as the logs use.
+    QTimeZone zone;
 
     int onlineCount() const;
 };

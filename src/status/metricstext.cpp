@@ -157,5 +157,12 @@ QByteArray renderMetrics(const FleetSnapshot &snapshot)
            {QStringLiteral("peer_bots"), QStringLiteral("gauge"),
             QStringLiteral("Bots of other fleets recognised.")},
            double(snapshot.peers.size()));
+    header(out, {QStringLiteral("build_info"), QStringLiteral("gauge"),
+                 QStringLiteral("The program's version as a label; always 1.")});
+    out += QStringLiteral("%1build_info{version=\"%2\"} 1\n").arg(Prefix, escapeLabelValue(snapshot.version));
+    single(out,
+           {QStringLiteral("start_time_seconds"), QStringLiteral("gauge"),
+            QStringLiteral("When the fleet started, in seconds since the Unix epoch.")},
+           double(snapshot.startedUtc.toMSecsSinceEpoch()) / 1000.0);
     return out.toUtf8();
 }

@@ -1,6 +1,7 @@
 #include "statuspage.h"
 
 #include "fleetsnapshot.h"
+#include "relaychart.h"
 
 #include <QString>
 
@@ -13,6 +14,9 @@ QString escaped(const QString &text)
     return text.toHtmlEscaped();
 }
 
+// Colours pass WCAG AA for text (4.5:1 or more), read from across a room:
+// white on the ONLINE green 5.1:1, on the OFFLINE red 6.6:1; the muted grey
+// 7.0:1 on white and 6.7:1 on the page.
 const char *const Style = R"(
 body{font-family:sans-serif;margin:1.5em;color:#222;background:#fafafa}
 h1{font-size:1.4em;margin:0 0 .3em}
@@ -22,13 +26,24 @@ th,td{border:1px solid #ddd;padding:.35em .5em;text-align:left;vertical-align:to
 th{background:#eee}
 td.num{text-align:right}
 .online{color:#fff;background:#2e7d32;font-weight:bold}
-.offline{color:#fff;background:#9e9e9e;font-weight:bold}
+.offline{color:#fff;background:#b71c1c;font-weight:bold}
 .people{max-width:28em}
-.muted{color:#777}
+svg.chart{display:block}
+.muted{color:#595959}
 .down{color:#b71c1c;font-weight:bold}
 )";
 
-QString slotRow(const SlotSnapshot &slot)
+// A moment in the zone the chat logs use, with the zone named, so that a
+// reader need not know where the fleet runs; the markup carries it exactly.
+QString shownTime(const QDateTime &utc, const QTimeZone &zone)
+{
+    const QDateTime local = utc.toTimeZone(zone);
+    return QStringLiteral("<time datetime=\"%1\">%2 %3</time>")
+        .arg(local.toString(Qt::ISODate), local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+             escaped(zone.abbreviation(local)));
+}
+
+QString slotRow(const SlotSnapshot &slot, const QTimeZone &zone)
 {
     const QString status = slot.online ? QStringLiteral("ONLINE") : QStringLiteral("OFFLINE");
     QString people = escaped(slot.people.join(QStringLiteral(", ")));
@@ -37,13 +52,13 @@ QString slotRow(const SlotSnapshot &slot)
                       .arg(slot.peopleCount - slot.people.size());
     QString loss = QStringLiteral("<span class=\"muted\">none</span>");
     if (slot.lastLossUtc)
-        loss = escaped(slot.lastLossUtc->toString(Qt::ISODate)) + QStringLiteral("<br>") +
-               escaped(slot.lastLossReason);
+        loss = shownTime(*slot.lastLossUtc, zone) + QStringLiteral("<br>") + escaped(slot.lastLossReason);
 
-    return QStringLiteral("<tr id=\"slot-%1\"><td class=\"num\">%1</td><td>%2%3</td><td>%4</td><td>%5</td>"
-                          "<td class=\"status %6\">%7</td><td>%8</td>"
-                          "<td class=\"num\">%9</td><td class=\"people\">%10</td>"
-                          "<td class=\"num\">%11</td><td class=\"num\">%12</td><td>%13</td></tr>\n")
+    return QStringLiteral(
+               "<tr id=\"slot-%1\"><td class=\"num\">%1</td><td>%2%3</td><td>%4</td><td>%5</td>"
+               "<td class=\"status %6\">%7</td><td>%8</td>"
+               "<td class=\"num\">%9</td><td class=\"people\">%10</td>"
+               "<td class=\"num\">%11</td><td class=\"num\">%12</td><td>%13</td><td>%14</td></tr>\n")
         .arg(slot.slot)
         .arg(escaped(slot.name),
              slot.hidden ? QStringLiteral(" <span class=\"muted\">(hidden)</span>") : QString(),
@@ -51,7 +66,7 @@ QString slotRow(const SlotSnapshot &slot)
              formatDuration(slot.secondsInState), QString::number(slot.peopleCount), people)
         .arg(slot.heardLastMinute)
         .arg(slot.relayedLastMinute)
-        .arg(loss);
+        .arg(relayChartSvg(slot.relayedPerMinute), loss);
 }
 
 QString phoneLines(const FleetSnapshot &snapshot)
@@ -111,12 +126,13 @@ QByteArray renderStatusPage(const FleetSnapshot &snapshot)
                        .arg(RefreshSeconds)
                        .arg(QLatin1StringView(Style));
     html += QStringLiteral("<p class=\"summary\" id=\"summary\">%1 of %2 slots online &middot; "
-                           "%3 names on the mute list &middot; event pump lag %4 s &middot; as of %5</p>\n")
+                           "%3 names on the mute list &middot; event pump lag %4 s &middot; up %5 "
+                           "&middot; as of %6</p>\n")
                 .arg(snapshot.onlineCount())
                 .arg(snapshot.slotRows.size())
                 .arg(snapshot.mutedNames)
                 .arg(snapshot.pumpLagSeconds, 0, 'f', 3)
-                .arg(snapshot.takenUtc.toString(Qt::ISODate));
+                .arg(formatDuration(snapshot.uptimeSeconds), shownTime(snapshot.takenUtc, snapshot.zone));
     html += phoneLines(snapshot);
     if (snapshot.slotRows.isEmpty()) {
         html += QStringLiteral("<p class=\"muted\">No slot is set up.</p>\n");
@@ -124,9 +140,9 @@ QByteArray renderStatusPage(const FleetSnapshot &snapshot)
         html += QStringLiteral(
             "<table id=\"slots\"><thead><tr><th>Slot</th><th>Bot</th><th>World</th><th>Universe</th>"
             "<th>Status</th><th>For</th><th>Near</th><th>People near</th><th>Heard / min</th>"
-            "<th>Relayed / min</th><th>Last loss</th></tr></thead><tbody>\n");
+            "<th>Relayed / min</th><th>Relayed, last hour</th><th>Last loss</th></tr></thead><tbody>\n");
         for (const SlotSnapshot &slot : snapshot.slotRows)
-            html += slotRow(slot);
+            html += slotRow(slot, snapshot.zone);
         html += QStringLiteral("</tbody></table>\n");
     }
     html += QStringLiteral("<h2>Peer fleets</h2>\n") + peerList(snapshot);

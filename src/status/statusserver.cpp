@@ -6,6 +6,7 @@
 #include "slotsjson.h"
 #include "statuspage.h"
 #include "statustoken.h"
+#include "tokenhint.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -16,18 +17,21 @@ namespace {
 using Status = QHttpServerResponder::StatusCode;
 
 // The page loads nothing from anywhere, frames nowhere and sends no referrer
-// (its address carries the token).
+// (its address carries the token). A refusal says how to authenticate.
 void send(QHttpServerResponder &responder, const QByteArray &body, const QByteArray &type,
           Status status = Status::Ok)
 {
-    responder.write(body,
-                    {{"Content-Type", type},
-                     {"Cache-Control", "no-store"},
-                     {"Referrer-Policy", "no-referrer"},
-                     {"X-Content-Type-Options", "nosniff"},
-                     {"Content-Security-Policy",
-                      "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'"}},
-                    status);
+    responder.writeStatusLine(status);
+    responder.writeHeaders({{"Content-Type", type},
+                            {"Cache-Control", "no-store"},
+                            {"Referrer-Policy", "no-referrer"},
+                            {"X-Content-Type-Options", "nosniff"},
+                            {"Content-Security-Policy",
+                             "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'"}});
+    if (status == Status::Unauthorized)
+        responder.writeHeader("WWW-Authenticate", "Bearer");
+    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
+    responder.writeBody(body);
 }
 
 } // namespace
@@ -81,7 +85,12 @@ bool StatusServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         return true;
     QHttpServerResponder responder = makeResponder(request, socket);
     if (!authorised(request)) {
-        responder.write({{"WWW-Authenticate", "Bearer"}}, Status::Unauthorized);
+        // A person who opened the bare address learns how to pass the
+        // token; a script gets the same in a line of text.
+        if (request.url().path() == u"/")
+            send(responder, renderTokenHintPage(), "text/html; charset=utf-8", Status::Unauthorized);
+        else
+            send(responder, tokenHintText(), "text/plain; charset=utf-8", Status::Unauthorized);
         return true;
     }
     if (request.method() != QHttpServerRequest::Method::Get) {

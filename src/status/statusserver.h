@@ -13,7 +13,8 @@ class QHostAddress;
 
 // Serves the status page, its JSON and the metrics from the program's own
 // thread. Every request must carry the token, as ?token=TOKEN or as
-// "Authorization: Bearer TOKEN"; without it any path gets a bare 401.
+// "Authorization: Bearer TOKEN"; without it any path gets a 401 that says
+// how to pass it.
 class StatusServer final : public QAbstractHttpServer
 {
     Q_OBJECT

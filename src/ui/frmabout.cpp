@@ -3,12 +3,13 @@
 #include "art.h"
 #include "programversion.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-frmAbout::frmAbout(QWidget *parent) : QWidget(parent, Qt::Window)
+frmAbout::frmAbout(const QString &dataFolder, QWidget *parent) : QDialog(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmAbout"));
@@ -33,9 +34,12 @@ frmAbout::frmAbout(QWidget *parent) : QWidget(parent, Qt::Window)
     Label2 = new QLabel(QStringLiteral("This program is free to use as it is, without any warranty. Respect "
                                        "the rules of the worlds your bots join."),
                         this);
-    for (QLabel *label : {lblTitle, lblVersion, lblDescription, Label1, Label2})
+    lblDataFolder = new QLabel(
+        QStringLiteral("Data folder: ") + QDir::toNativeSeparators(QDir(dataFolder).absolutePath()), this);
+    lblDataFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QLabel *label : {lblTitle, lblVersion, lblDescription, Label1, Label2, lblDataFolder})
         label->setTextFormat(Qt::PlainText);
-    for (QLabel *label : {lblDescription, Label1, Label2}) {
+    for (QLabel *label : {lblDescription, Label1, Label2, lblDataFolder}) {
         label->setWordWrap(true);
         // Wide enough for the description on one line at the usual fonts;
         // wrapping keeps it readable with larger ones.
@@ -53,6 +57,8 @@ frmAbout::frmAbout(QWidget *parent) : QWidget(parent, Qt::Window)
     texts->addSpacing(8);
     texts->addWidget(Label1);
     texts->addWidget(Label2);
+    texts->addSpacing(8);
+    texts->addWidget(lblDataFolder);
     texts->addStretch();
 
     auto *top = new QHBoxLayout;

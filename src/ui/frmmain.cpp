@@ -13,11 +13,14 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,7 +57,10 @@ frmMain::frmMain(Fleet &fleet, QWidget *parent) : QWidget(parent), m_fleet(fleet
     setWindowTitle(ProgramVersion::Title + QStringLiteral(" - made by the TeVo PhoneBot developers"));
     setWindowIcon(Art::productIcon());
 
-    auto *grid = new QGridLayout(this);
+    // The content scrolls, so the window can be smaller than it: on a
+    // small screen, or a large scale factor, every frame stays reachable.
+    auto *content = new QWidget;
+    auto *grid = new QGridLayout(content);
     grid->addWidget(buildLoginDetails(), 0, 0, 1, 2);
     grid->addLayout(buildButtonColumn(), 0, 2, 2, 1);
     grid->addWidget(buildBotStatus(), 1, 0);
@@ -62,13 +68,34 @@ frmMain::frmMain(Fleet &fleet, QWidget *parent) : QWidget(parent), m_fleet(fleet
     grid->addWidget(buildBotOptions(), 2, 0, 1, 3);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
+    scrollArea = new QScrollArea(this);
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setWidget(content);
+    auto *whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(scrollArea);
 
     m_tray = new TrayIcon(
         *this, [this] { return m_fleet.state().TrayTip; }, this);
     connectPanel();
     ShowCurrentSlot();
     showOptions();
-    resize(549, 521);
+    resize(naturalSize(content->minimumSizeHint()));
+}
+
+QSize frmMain::naturalSize(const QSize &contentMinimum) const
+{
+    // The size the operator knows, or what the content needs without
+    // scrolling if a larger font needs more.
+    const QSize natural = QSize(549, 521).expandedTo(contentMinimum);
+    const QScreen *shownOn = screen();
+    if (!shownOn)
+        return natural;
+    // Room for the window manager's title bar and borders, which are not
+    // known before the window is shown.
+    const QSize frame(16, 48);
+    return natural.boundedTo(shownOn->availableGeometry().size() - frame);
 }
 
 frmMain::~frmMain()
@@ -233,6 +260,8 @@ void frmMain::connectPanel()
     connect(&m_panel, &SlotPanel::welcomeMessageChanged, this, &frmMain::showWelcomeMessage);
     connect(&m_panel, &SlotPanel::optionsChanged, this, &frmMain::showOptions);
     connect(&m_fleet, &Fleet::trayIconRemovalRequested, m_tray, &TrayIcon::remove);
+    connect(&m_fleet, &Fleet::loginStarted, this, &frmMain::showLoginBusy);
+    connect(&m_fleet, &Fleet::loginFinished, this, &frmMain::showLoginDone);
     connect(&m_fleet, &Fleet::exitRequested, this, [this] {
         m_ended = true;
         if (m_muteList)
@@ -291,10 +320,38 @@ void frmMain::showOptions()
     chkAlert->setChecked(!reconnect);
 }
 
+void frmMain::showLoginBusy()
+{
+    if (m_loginsRunning++ > 0)
+        return;
+    m_focusBeforeLogin = focusWidget();
+    cmdLogin->setEnabled(false);
+    cmdLogout->setEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // The steps block the thread until they end, so nothing would be drawn
+    // before then; repaint() draws the buttons now, and its flush sends the
+    // cursor along, without running any other handler.
+    cmdLogin->repaint();
+    cmdLogout->repaint();
+}
+
+void frmMain::showLoginDone()
+{
+    if (--m_loginsRunning > 0)
+        return;
+    QGuiApplication::restoreOverrideCursor();
+    cmdLogin->setEnabled(true);
+    cmdLogout->setEnabled(true);
+    // Disabling moved the focus off the button that had it.
+    if (m_focusBeforeLogin == cmdLogin || m_focusBeforeLogin == cmdLogout)
+        m_focusBeforeLogin->setFocus();
+    m_focusBeforeLogin = nullptr;
+}
+
 void frmMain::cmdAbout_Click()
 {
     if (!m_about)
-        m_about = new frmAbout(this);
+        m_about = new frmAbout(m_fleet.config().dataDirectory, this);
     m_about->show();
     m_about->raise();
     m_about->activateWindow();

@@ -15,6 +15,7 @@ class QLineEdit;
 class QPushButton;
 class QCheckBox;
 class QRadioButton;
+class QScrollArea;
 class SlotPanel;
 class TrayIcon;
 
@@ -36,6 +37,8 @@ public:
     // Text box txtDetails(column), 1 to 10; column 7 has none (nullptr).
     QLineEdit *txtDetails(int column) const { return m_details.at(column - 1); }
 
+    // Holds the frames and buttons below, so the window may be smaller.
+    QScrollArea *scrollArea = nullptr;
     QGroupBox *Frame1 = nullptr;
     QGroupBox *Frame2 = nullptr;
     QGroupBox *Frame3 = nullptr;
@@ -76,6 +79,8 @@ private:
     QGroupBox *buildBotOptions();
     QLayout *buildButtonColumn();
     void connectPanel();
+    // The opening size: whole where the screen has room, else the screen.
+    QSize naturalSize(const QSize &contentMinimum) const;
 
     // What the panel announces.
     void ShowCurrentSlot();
@@ -83,6 +88,11 @@ private:
     void showStatus(int slot, const QString &status);
     void showWelcomeMessage(const QString &text);
     void showOptions();
+
+    // While a login holds the thread: Login and Logout disabled, a busy
+    // cursor.
+    void showLoginBusy();
+    void showLoginDone();
 
     void cmdAbout_Click();
     void cmdMuteList_Click();
@@ -94,4 +104,6 @@ private:
     QPointer<frmAbout> m_about;
     QPointer<frmMuteList> m_muteList;
     bool m_ended = false; // the Exit button ended the program
+    int m_loginsRunning = 0;
+    QPointer<QWidget> m_focusBeforeLogin;
 };

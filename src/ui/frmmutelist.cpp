@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-frmMuteList::frmMuteList(Fleet &fleet, QWidget *parent) : QWidget(parent, Qt::Window), m_fleet(fleet)
+frmMuteList::frmMuteList(Fleet &fleet, QWidget *parent) : QDialog(parent), m_fleet(fleet)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmMuteList"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 class Fleet;
 class QInputDialog;
@@ -8,9 +8,10 @@ class QListWidget;
 class QPushButton;
 
 // The mute-list window: the 100 entries of the mute list, one row each,
-// with Add, Remove and Main Menu. Not modal; its input box is opened with
-// open() so the fleet keeps running while the operator types.
-class frmMuteList final : public QWidget
+// with Add, Remove and Main Menu. A dialog of the main window, opening
+// centred on it, but shown without being modal; its input box is opened
+// with open() so the fleet keeps running while the operator types.
+class frmMuteList final : public QDialog
 {
     Q_OBJECT
 

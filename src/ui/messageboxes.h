@@ -33,6 +33,7 @@ signals:
 
 private:
     void showNext();
+    void keepOverWindow(QMessageBox *box);
 
     QPointer<QWidget> m_window;
     QPointer<QMessageBox> m_current;

@@ -1,11 +1,11 @@
 #include "networkworldcontrol.h"
 
+#include "defaultport.h"
 #include "loginproof.h"
 #include "resultcodes.h"
 #include "worldattributes.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 // Clears a flag when ProcessEvents leaves, however it leaves.
@@ -74,7 +74,7 @@ qint32 NetworkWorldControl::CreateSession(const QString &host, qint32 port)
 {
     if (const qint32 rc = check(Need::Instance))
         return rc;
-    if (host.isEmpty() || port < 1 || port > std::numeric_limits<quint16>::max())
+    if (host.isEmpty() || port < WorldProtocol::LowestPort || port > WorldProtocol::HighestPort)
         return ResultCode::NoConnection;
     const auto tcpPort = static_cast<quint16>(port);
 

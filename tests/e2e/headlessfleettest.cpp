@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 class HeadlessFleetTest final : public QObject
 {
     Q_OBJECT
@@ -60,6 +62,53 @@ private slots:
         QVERIFY(unreachable.program().waitForLine(QStringLiteral("message: Login failed. Error: 10")));
         QCOMPARE(unreachable.program().process().state(), QProcess::Running);
         QCOMPARE(unreachable.program().terminate(), 0);
+    }
+
+    // A fleet with nothing to log in still says that it runs, in one line
+    // that tells how to log bots in.
+    void nothingToLogInIsSaid_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no --login") << QStringList{}
+                                    << QStringLiteral(
+                                           "note: running with 0 bots; --login SLOTS or --login all "
+                                           "logs slots in");
+        QTest::newRow("--login all, nothing set up")
+            << QStringList{QStringLiteral("--login"), QStringLiteral("all")}
+            << QStringLiteral("note: running with 0 bots; no slot has all the details a login needs: set "
+                              "them up with --set, then --login all logs them in");
+    }
+    void nothingToLogInIsSaid()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, line);
+        TestFleet fleet({}, arguments);
+        QVERIFY(fleet.program().waitForLine(line));
+        QCOMPARE(fleet.program().terminate(), 0);
+        QCOMPARE(fleet.program().lines().count(line), 1);
+        QVERIFY(!fleet.program().lines().join(u'\n').contains(QStringLiteral("message: ")));
+    }
+
+    // A bot lost while the fleet notifies: its slot is named once, then the
+    // message follows.
+    void aLossIsToldUnderOneStatusLine()
+    {
+        auto universe = std::make_unique<TestUniverse>(e2eUniverseConfig());
+        QVERIFY(universe->port() != 0);
+        TestFleet fleet({slotIn(4, 1001, QStringLiteral("ann-priv"), QStringLiteral("Relay4"),
+                                QStringLiteral("Alpha"), QStringLiteral("Near Alpha"), universe->port())},
+                        {QStringLiteral("--login"), QStringLiteral("4")});
+        QVERIFY(fleet.program().waitForLine(QStringLiteral("status: slot 4 ONLINE")));
+        universe.reset(); // the server goes away: the bot's line closes
+        const QString message =
+            fleet.program().lineStartingWith(QStringLiteral("message: Slot number 4 has lo"));
+        QVERIFY(!message.isEmpty());
+        // Ending the program writes out whatever it still had to say.
+        QCOMPARE(fleet.program().terminate(), 0);
+        const QStringList lines = fleet.program().lines();
+        QCOMPARE(lines.count(QStringLiteral("status: slot 4 OFFLINE")), 1);
+        QCOMPARE(lines.indexOf(QStringLiteral("status: slot 4 OFFLINE")) + 1, lines.indexOf(message));
     }
 };
 

@@ -34,29 +34,12 @@ QByteArray secretsUniverse()
         .toUtf8();
 }
 
-struct Finished
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Finished = FinishedProgram;
 
 // Runs one settings command to its end; stdin is written and closed.
 Finished runPhonebot(const QStringList &arguments, const QByteArray &input = {})
 {
-    QProcess process;
-    process.start(QStringLiteral(TEVO_PHONEBOT_BIN), arguments);
-    Finished result;
-    if (!process.waitForStarted(5000))
-        return result;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(10000))
-        return result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return runToEnd(QStringLiteral(TEVO_PHONEBOT_BIN), arguments, input);
 }
 
 QByteArray readFile(const QString &path)

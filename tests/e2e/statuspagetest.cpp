@@ -24,31 +24,33 @@ public:
     QString dumpDom(const QString &url)
     {
         QTemporaryDir profile; // a fresh profile: no state from any other run
-        QStringList arguments{QStringLiteral("--headless"),
-                              QStringLiteral("--disable-gpu"),
-                              QStringLiteral("--disable-background-networking"),
-                              QStringLiteral("--disable-component-update"),
-                              QStringLiteral("--disable-sync"),
-                              QStringLiteral("--no-first-run"),
-                              QStringLiteral("--user-data-dir=") + profile.path(),
-                              QStringLiteral("--dump-dom"),
-                              url};
+        QStringList arguments{
+            QStringLiteral("--headless"), QStringLiteral("--disable-gpu"),
+            QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
+            QStringLiteral("--disable-sync"), QStringLiteral("--no-first-run"),
+            // The page's console, where a blocked script or style would show.
+            QStringLiteral("--enable-logging=stderr"), QStringLiteral("--v=0"),
+            QStringLiteral("--user-data-dir=") + profile.path(), QStringLiteral("--dump-dom"), url};
         // Chromium's sandbox refuses to run as root; as anyone else it stays on.
         if (::geteuid() == 0)
             arguments.prepend(QStringLiteral("--no-sandbox"));
         QProcess browser;
-        browser.setStandardErrorFile(QProcess::nullDevice());
         browser.start(m_program, arguments);
         if (!browser.waitForFinished(60000)) {
             browser.kill();
             browser.waitForFinished();
             return {};
         }
+        m_log = QString::fromUtf8(browser.readAllStandardError());
         return QString::fromUtf8(browser.readAllStandardOutput());
     }
 
+    // What the browser logged while it showed the last page.
+    const QString &log() const { return m_log; }
+
 private:
     QString m_program;
+    QString m_log;
 };
 
 // The row of the slot in the page, "" when there is none.
@@ -123,6 +125,12 @@ private slots:
         QVERIFY(slotRow(dom, 1).contains(QStringLiteral(">ONLINE<")));
         QVERIFY(slotRow(dom, 2).contains(QStringLiteral(">OFFLINE<")));
         QVERIFY(slotRow(dom, 2).contains(QStringLiteral("Relay&lt;2&gt;")));
+        // Each slot's hour is drawn inline, and the page's policy, which
+        // allows no script and nothing fetched, blocked nothing of it.
+        QVERIFY(slotRow(dom, 1).contains(QStringLiteral("<svg class=\"chart\"")));
+        QVERIFY(slotRow(dom, 2).contains(QStringLiteral("<svg class=\"chart\"")));
+        QVERIFY2(!browser.log().contains(QStringLiteral("Content Security Policy")),
+                 qPrintable(browser.log()));
 
         // Ann owns slot 1's citizen number and stands near its bot.
         PersonClient ann;
@@ -153,8 +161,12 @@ private slots:
             qPrintable(slotRow(dom, 2)));
         QVERIFY(slotRow(dom, 1).contains(QStringLiteral("Ann")));
 
-        // Without the token the browser gets nothing.
-        QVERIFY(!browser.dumpDom(parts.captured(1)).contains(QStringLiteral("TeVo PhoneBot")));
+        // Without the token the browser sees no slot, only how to pass it.
+        const QString refused = browser.dumpDom(parts.captured(1));
+        QVERIFY2(refused.contains(QStringLiteral("This status page needs its token")), qPrintable(refused));
+        QVERIFY(refused.contains(QStringLiteral("?token=TOKEN")));
+        QVERIFY(slotRow(refused, 1).isEmpty());
+        QVERIFY(!refused.contains(token));
         QCOMPARE(fleet.program().terminate(), 0);
     }
 

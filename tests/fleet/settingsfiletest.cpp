@@ -3,6 +3,7 @@
 #include "testregistry.h"
 
 #include "fleet/settingslayout.h"
+#include "fleet/slotlisttext.h"
 #include "storage/secretkey.h"
 
 #include <QDir>
@@ -252,8 +253,8 @@ private slots:
         QCOMPARE(loaded.state().Details.cell(3, DetailColumn::BotName), u"s3c3"_s);
         QCOMPARE(loaded.notifier.messages.size(), 1);
         const QString message = loaded.notifier.messages.at(0);
-        QVERIFY2(message.startsWith(all ? u"The privilege passwords of slot 1, 2, 3, 4, 5, 6, 8,"_s
-                                        : u"The privilege passwords of slot 3, 8 in "_s),
+        QVERIFY2(message.startsWith(all ? u"The privilege passwords of slots 1 to 6, 8 to 13, 15 to 20,"_s
+                                        : u"The privilege passwords of slots 3 and 8 in "_s),
                  qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));
         QVERIFY(message.endsWith(u"They start empty: type them again and press Apply. Until then Apply keeps "
@@ -476,6 +477,78 @@ private slots:
             f.notifier.messages.at(0).startsWith(u"The settings could not be saved to "_s + path + u" ("_s));
         QCOMPARE(f.state().Details.cell(1, DetailColumn::BotName), u"  Zo\u00eb  "_s);
         QCOMPARE(QDir(f.dataDir.path()).entryList(QDir::Files), QStringList{u"Settings.ini"_s});
+    }
+
+    // What the operator is told to do names the way this front end saves:
+    // the window's Apply, or the settings commands where no window exists.
+    void messagesNameHowTheFrontEndSaves_data()
+    {
+        QTest::addColumn<SettingsSaver>("saver");
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("told");
+        const SettingsSaver apply = SettingsSaver::ApplyButton;
+        const SettingsSaver commands = SettingsSaver::SettingsCommands;
+        QTest::newRow("no file, window") << apply << u"missing"_s << u"until Apply saves the settings."_s;
+        QTest::newRow("no file, command line") << commands << u"missing"_s << u"until --set saves a value."_s;
+        QTest::newRow("unreadable, window") << apply << u"unreadable"_s << u"Apply would replace it."_s;
+        QTest::newRow("unreadable, command line")
+            << commands << u"unreadable"_s << u"; every slot starts empty."_s;
+        QTest::newRow("sealed, key missing, window")
+            << apply << u"unopened"_s << u"type them again and press Apply."_s;
+        QTest::newRow("sealed, key missing, command line")
+            << commands << u"unopened"_s << u"set them again with --password-stdin SLOT."_s;
+        QTest::newRow("save fails, window")
+            << apply << u"unsaved"_s << u"They hold until the program is closed."_s;
+        QTest::newRow("save fails, command line") << commands << u"unsaved"_s << u"a directory)."_s;
+    }
+    void messagesNameHowTheFrontEndSaves()
+    {
+        QFETCH(SettingsSaver, saver);
+        QFETCH(QString, situation);
+        QFETCH(QString, told);
+        FleetFixture f(QLocale(QLocale::English, QLocale::UnitedStates), saver);
+        const QString path = f.fleet->dataPath(u"Settings.ini"_s);
+        if (situation == u"unreadable"_s || situation == u"unsaved"_s) {
+            QVERIFY(QDir().mkdir(path)); // neither read nor written as a file
+        } else if (situation == u"unopened"_s) {
+            FleetFixture other;
+            for (int slot : {2, 3, 4})
+                other.fillSlot(slot);
+            other.fleet->cmdApply_Click();
+            copySettings(other, f); // without its key
+        }
+        f.fleet->Form_Load();
+        if (situation == u"unsaved"_s) {
+            f.notifier.messages.clear();
+            f.fleet->cmdApply_Click();
+        }
+        const QString said = (f.notifier.messages + f.notifier.notes).join(u'\n');
+        QCOMPARE((f.notifier.messages + f.notifier.notes).size(), 1);
+        QVERIFY2(said.contains(told), qPrintable(said));
+        // No window words where there is no window, no options in a window.
+        if (saver == SettingsSaver::ApplyButton)
+            QVERIFY2(!said.contains(u"--"_s), qPrintable(said));
+        else
+            QVERIFY2(!said.contains(u"Apply"_s) && !said.contains(u"press"_s), qPrintable(said));
+        if (situation == u"unopened"_s)
+            QVERIFY2(said.startsWith(u"The privilege passwords of slots 2 to 4 in "_s), qPrintable(said));
+    }
+
+    void slotListsReadAsWords_data()
+    {
+        QTest::addColumn<QList<int>>("slots_");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << QList<int>{7} << u"slot 7"_s;
+        QTest::newRow("two apart") << QList<int>{3, 8} << u"slots 3 and 8"_s;
+        QTest::newRow("two in a row") << QList<int>{3, 4} << u"slots 3 and 4"_s;
+        QTest::newRow("a run") << QList<int>{1, 2, 3} << u"slots 1 to 3"_s;
+        QTest::newRow("runs and singles") << QList<int>{1, 2, 3, 4, 5, 6, 8, 10, 11, 12, 20, 21}
+                                          << u"slots 1 to 6, 8, 10 to 12, 20 and 21"_s;
+    }
+    void slotListsReadAsWords()
+    {
+        QFETCH(QList<int>, slots_);
+        QTEST(slotListText(slots_), "text");
     }
 };
 

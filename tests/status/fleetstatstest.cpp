@@ -2,8 +2,11 @@
 #include "testregistry.h"
 
 #include "fleet/minutecounter.h"
+#include "fleet/minutehistory.h"
 
 #include <QTest>
+
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -92,6 +95,49 @@ private slots:
         counter.add(120000);                    // reuses the first second's bucket
         QCOMPARE(counter.lastMinute(120000), 1);
         QCOMPARE(counter.lastMinute(1000000), 0);
+    }
+
+    // An hour of minutes, oldest first: a bucket that came round again
+    // forgets its old minute, and a long quiet time reads as zeros.
+    void minuteHistoryKeepsTheLastHour()
+    {
+        constexpr qint64 Minute = 60000;
+        MinuteHistory history;
+        history.add(0);
+        history.add(Minute - 1);
+        history.add(5 * Minute + 10);
+        std::array<quint32, 60> counts = history.perMinute(5 * Minute + 20);
+        QCOMPARE(counts.at(59), 1u); // the minute under way
+        QCOMPARE(counts.at(54), 2u); // five minutes before it
+        QCOMPARE(std::accumulate(counts.begin(), counts.end(), 0u), 3u);
+
+        counts = history.perMinute(59 * Minute);
+        QCOMPARE(counts.at(0), 2u); // an hour back, still in
+        counts = history.perMinute(60 * Minute);
+        QCOMPARE(counts.at(0), 0u); // gone
+        QCOMPARE(counts.at(59 - 55), 1u);
+
+        history.add(60 * Minute + 1); // takes the first minute's bucket
+        counts = history.perMinute(60 * Minute + 2);
+        QCOMPARE(counts.at(59), 1u);
+        QCOMPARE(std::accumulate(counts.begin(), counts.end(), 0u), 2u);
+        counts = history.perMinute(1000 * Minute);
+        QCOMPARE(std::accumulate(counts.begin(), counts.end(), 0u), 0u);
+    }
+
+    void relayedLinesFillTheHour()
+    {
+        StatusFleet f;
+        f.login(1);
+        f.login(2);
+        f.arrive(1, u"Ann"_s, 11);
+        f.say(1, u"Ann"_s, 11, u"one"_s);
+        f.nowMs += 3 * 60000;
+        f.say(1, u"Ann"_s, 11, u"two"_s);
+        f.say(1, u"Ann"_s, 11, u"three"_s);
+        const auto counts = f.state().Stats.slot(1).relayedPerMinute.perMinute(f.nowMs);
+        QCOMPARE(counts.at(59), 2u);
+        QCOMPARE(counts.at(56), 1u);
     }
 };
 

@@ -22,6 +22,8 @@ struct Reply
     int status = 0;
     QByteArray body;
     QByteArray contentType;
+    QByteArray authenticate;
+    QByteArray securityPolicy;
 };
 
 // A fleet with its status page on a free loopback port.
@@ -59,7 +61,8 @@ struct ServedFleet
         if (!finished.wait(10000))
             return {};
         return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
-                reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
+                reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
+                reply->rawHeader("WWW-Authenticate"), reply->rawHeader("Content-Security-Policy")};
     }
 
     // A raw connection, for clients no browser would be.
@@ -108,7 +111,16 @@ private slots:
              {s.get(s.url(path)), s.get(s.url(path, wrong)), s.get(s.url(path), "Bearer " + wrong.toLatin1()),
               s.get(s.url(path), "Basic " + s.token.toLatin1())}) {
             QCOMPARE(reply.status, 401);
-            QVERIFY(reply.body.isEmpty());
+            QCOMPARE(reply.authenticate, QByteArray("Bearer"));
+            QVERIFY(reply.securityPolicy.startsWith("default-src 'none'"));
+            // How to pass the token, in HTML for the page a browser opens.
+            QCOMPARE(reply.contentType, path == u"/"_s ? QByteArray("text/html; charset=utf-8")
+                                                       : QByteArray("text/plain; charset=utf-8"));
+            QVERIFY2(reply.body.contains("?token=TOKEN") &&
+                         reply.body.contains("Authorization: Bearer TOKEN"),
+                     reply.body.constData());
+            QVERIFY(!reply.body.contains(s.token.toLatin1()));
+            QVERIFY(!reply.body.contains(s.tokenDir.path().toUtf8()));
         }
         const int expected = path.startsWith(u"/etc"_s) ? 404 : 200;
         QCOMPARE(s.get(s.url(path, s.token)).status, expected);

@@ -13,13 +13,15 @@
 // libraries it tests.
 struct FleetFixture
 {
-    explicit FleetFixture(QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates))
+    explicit FleetFixture(QLocale locale = QLocale(QLocale::English, QLocale::UnitedStates),
+                          SettingsSaver saver = SettingsSaver::ApplyButton)
     {
         FleetConfig config;
         config.dataDirectory = dataDir.path();
         config.keyDirectory = dataDir.filePath(QStringLiteral("config"));
         config.DefaultUniverseHost = QStringLiteral("universe.test");
         config.locale = locale;
+        config.saver = saver;
         fleet = std::make_unique<Fleet>(world.factory(), notifier, config);
     }
 

@@ -82,6 +82,8 @@ qint32 ScriptedWorldControl::record(WorldOperation operation, QVariantList argum
     m_calls.push_back(call);
     if (m_journal)
         m_journal->calls.push_back(call);
+    if (m_observer)
+        m_observer(operation);
     auto queue = m_queued.find(int(operation));
     if (queue != m_queued.end() && !queue->empty()) {
         const qint32 result = queue->front();

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,10 @@ public:
     qint32 intAttribute(qint32 attribute) const { return m_ints.value(attribute); }
     QString stringAttribute(qint32 attribute) const { return m_strings.value(attribute); }
 
+    // Runs inside every later call, once it is recorded, so a test can look
+    // at the program while a step of it is under way.
+    void setCallObserver(std::function<void(WorldOperation)> observer) { m_observer = std::move(observer); }
+
     const std::vector<WorldCall> &calls() const { return m_calls; }
     std::vector<WorldCall> callsOf(WorldOperation operation) const;
     int countOf(WorldOperation operation) const;
@@ -86,6 +91,7 @@ private:
     QHash<qint32, qint32> m_ints;
     QHash<qint32, QString> m_strings;
     QString m_connectedUniverse;
+    std::function<void(WorldOperation)> m_observer;
 };
 
 // The calls of all slots in the order they were made, for tests of the

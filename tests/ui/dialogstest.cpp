@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +47,18 @@ void answer(frmMuteList &window, const QString &name, bool accept = true)
     }
 }
 
+// A small window of the main window: the window manager is told it belongs
+// there (a transient of it), and it opens centred over it.
+void checkAttachedTo(QWidget &dialog, QWidget &main)
+{
+    QCOMPARE(dialog.windowType(), Qt::Dialog);
+    QVERIFY(dialog.windowHandle());
+    QCOMPARE(dialog.windowHandle()->transientParent(), main.windowHandle());
+    const QPoint offset = dialog.geometry().center() - main.geometry().center();
+    QVERIFY2(offset.manhattanLength() <= 4,
+             qPrintable(u"%1,%2 off the main window's centre"_s.arg(offset.x()).arg(offset.y())));
+}
+
 void select(frmMuteList &window, int row)
 {
     QListWidgetItem *item = window.lstMuteList->item(row - 1);
@@ -74,6 +87,9 @@ private slots:
         QVERIFY(!about->Label1->text().isEmpty());
         QVERIFY(!about->Label2->text().isEmpty());
         QCOMPARE(about->cmdOK->text(), u"OK"_s);
+        // Which folder the settings, the mute list and the logs are in.
+        QCOMPARE(about->lblDataFolder->text(), u"Data folder: "_s + f.dataDir.path());
+        checkAttachedTo(*about, *f.window);
         // Not modal: the main window keeps working.
         QVERIFY(!about->isModal());
         QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -93,6 +109,10 @@ private slots:
         frmMuteList *window = f.window->muteListWindow();
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), u"Mute List"_s);
+        QTRY_VERIFY(window->isVisible());
+        checkAttachedTo(*window, *f.window);
+        QVERIFY(!window->isModal());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
         QCOMPARE(window->cmdAdd->text(), u"Add"_s);
         QCOMPARE(window->cmdRemove->text(), u"Remove"_s);
         QCOMPARE(window->cmdExit->text(), u"Main Menu"_s);

@@ -2,8 +2,11 @@
 #include "testregistry.h"
 #include "uifixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +15,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -176,6 +180,63 @@ private slots:
         QTest::mouseClick(f.window->cmdLogout, Qt::LeftButton);
         QCOMPARE(f.window->lblStatus->text(), u"OFFLINE"_s);
         QVERIFY(f.messages.current() == nullptr);
+    }
+
+    // The login steps hold the thread for seconds: meanwhile Login and
+    // Logout are disabled under a busy cursor, and afterwards all is as
+    // before, with the status and messages the login gives anyway.
+    void loginShowsItIsUnderWay_data()
+    {
+        QTest::addColumn<qint32>("createSession"); // its result; -1: details missing
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("logs in") << 0 << u"ONLINE"_s << QString();
+        QTest::newRow("fails") << 21 << u"OFFLINE"_s << u"Login failed. Error: 21"_s;
+        QTest::newRow("details missing")
+            << -1 << u"OFFLINE"_s << u"You must enter data in all fields unless otherwise stated."_s;
+    }
+    void loginShowsItIsUnderWay()
+    {
+        QFETCH(qint32, createSession);
+        QFETCH(QString, status);
+        QFETCH(QString, message);
+        UiFixture f;
+        if (createSession >= 0) {
+            f.typeDetails(3);
+            f.sdk(3).setResult(WorldOperation::CreateSession, createSession);
+        } else {
+            f.fleet->SelectSlot(3);
+        }
+        struct Seen
+        {
+            bool login = true;
+            bool logout = true;
+            std::optional<Qt::CursorShape> cursor;
+        };
+        QList<Seen> during;
+        f.sdk(3).setCallObserver([&](WorldOperation operation) {
+            if (operation == WorldOperation::CreateSession || operation == WorldOperation::UpdateState) {
+                const QCursor *cursor = QGuiApplication::overrideCursor();
+                during << Seen{f.window->cmdLogin->isEnabled(), f.window->cmdLogout->isEnabled(),
+                               cursor ? std::optional(cursor->shape()) : std::nullopt};
+            }
+        });
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.window->cmdLogin->setFocus();
+        QTest::mouseClick(f.window->cmdLogin, Qt::LeftButton);
+
+        QCOMPARE(during.isEmpty(), createSession < 0);
+        for (const Seen &seen : during) {
+            QVERIFY(!seen.login && !seen.logout);
+            QCOMPARE(seen.cursor, std::optional(Qt::WaitCursor));
+        }
+        QVERIFY(f.window->cmdLogin->isEnabled() && f.window->cmdLogout->isEnabled());
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        // The focus that the disabled button lost comes back to it.
+        QCOMPARE(f.window->focusWidget(), f.window->cmdLogin);
+        QCOMPARE(f.window->lblStatus->text(), status);
+        QCOMPARE(f.messages.current() ? f.messages.current()->text() : QString(), message);
     }
 
     void loggingOptionsEnableTheBoxes()

@@ -1,6 +1,8 @@
 #include "testregistry.h"
 #include "uifixture.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -52,6 +54,27 @@ private slots:
         QTest::mouseClick(f.messages.current()->button(QMessageBox::Ok), Qt::LeftButton);
         QTRY_VERIFY(f.messages.current() &&
                     f.messages.current()->text() == u"Slot number 13 has lot connection to universe."_s);
+    }
+
+    // A short message must not make a box too narrow for its title in a
+    // real title bar, where the window's icon and three buttons stand
+    // beside it, each at least as wide as a line of the title's font.
+    void aShortMessageLeavesRoomForTheTitle()
+    {
+        UiFixture f;
+        f.typeDetails(1);
+        f.sdk(1).setResult(WorldOperation::CreateSession, 21);
+        QTest::mouseClick(f.window->cmdLogin, Qt::LeftButton);
+        QMessageBox *box = f.messages.current();
+        QVERIFY(box);
+        QCOMPARE(box->text(), u"Login failed. Error: 21"_s);
+        QCOMPARE(box->windowTitle(), u"TeVo PhoneBot"_s);
+        QTRY_VERIFY(box->isVisible());
+        QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        const int titleBar = metrics.horizontalAdvance(box->windowTitle()) + 4 * metrics.height();
+        QVERIFY2(box->width() >= titleBar, qPrintable(u"%1 < %2"_s.arg(box->width()).arg(titleBar)));
     }
 };
 

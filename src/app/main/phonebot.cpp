@@ -1,16 +1,15 @@
+#include "app/datafolder.h"
 #include "app/desktopprogram.h"
 #include "app/displaycheck.h"
 #include "app/headlessprogram.h"
+#include "app/programoptions.h"
 #include "app/settingscommands.h"
-#include "fleet/fleetlimits.h"
-#include "status/statuspageoptions.h"
+#include "app/stderrline.h"
 #include "tevoversion.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QTimer>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -31,18 +30,39 @@ int run(const FleetOptions &options)
     const int code = QCoreApplication::exec();
     return startCode ? startCode : code;
 }
+
+// Bad arguments end the program as every other bad input does: one line
+// with the program's name, and exit code 2.
+int refuseArguments(const QString &reason)
+{
+    writeStderrLine(QStringLiteral("tevo-phonebot: %1 See tevo-phonebot --help.").arg(reason));
+    return 2;
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const bool window = windowRequested(argc, argv,
-                                        {"--headless", "-h", "--help", "--help-all", "-?", "-v", "--version",
-                                         "--show", "--set", "--password-stdin", "--apply"});
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    ProgramOptions options;
+    const bool parsed = options.parse(arguments);
+    // Qt's own options (-style, -platform...) are known only once the
+    // window's application object has taken them out; until then a
+    // command line that does not read may still be one for the window.
+    const bool window =
+        parsed ? !options.windowless()
+               : windowRequested(argc, argv,
+                                 {"--headless", "-h", "--help", "--help-all", "-?", "-v", "--version",
+                                  "--show", "--set", "--password-stdin", "--apply"});
+    if (!parsed && !window)
+        return refuseArguments(options.errorText());
     if (window) {
         const QString problem = displayProblem();
         if (!problem.isEmpty()) {
-            std::fputs(qPrintable(QStringLiteral("tevo-phonebot: %1; run it with --headless\n").arg(problem)),
-                       stderr);
+            if (!parsed)
+                return refuseArguments(options.errorText());
+            writeStderrLine(QStringLiteral("tevo-phonebot: %1; run it with --headless").arg(problem));
             return 2;
         }
     }
@@ -55,60 +75,17 @@ int main(int argc, char **argv)
     QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("TeVo PhoneBot"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(TevoVersion::Text));
+    if (!parsed && !options.parse(QCoreApplication::arguments()))
+        return refuseArguments(options.errorText());
+    // Help and version: the arguments read, so this only prints and exits.
+    options.parser().process(app);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Runs a fleet of up to %1 phone bots.").arg(FleetLimits::SlotCount));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption headless(QStringLiteral("headless"), QStringLiteral("Run without windows."));
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
-                                     QStringLiteral("Folder of Settings.ini, MuteList.txt and Logs "
-                                                    "(default: the program's folder)."),
-                                     QStringLiteral("DIR"));
-    const QCommandLineOption login(QStringLiteral("login"),
-                                   QStringLiteral("After start-up, log these slots in, in order: all, "
-                                                  "or a list such as 1,3,5-7."),
-                                   QStringLiteral("SLOTS"));
-    const QCommandLineOption reconnect(QStringLiteral("reconnect"),
-                                       QStringLiteral("On a lost connection, attempt to reconnect every "
-                                                      "30 seconds instead of notifying."));
-    const QCommandLineOption log(QStringLiteral("log"),
-                                 QStringLiteral("Log chat: compiled, separate or both."),
-                                 QStringLiteral("WHICH"));
-    const QCommandLineOption defaultUniverse(QStringLiteral("default-universe"),
-                                             QStringLiteral("Universe host for slots that name none "
-                                                            "(default 127.0.0.1)."),
-                                             QStringLiteral("HOST"), StandardUniverseHost);
-    const QCommandLineOption events(QStringLiteral("events"),
-                                    QStringLiteral("When heard events are raised: pump (every second, the "
-                                                   "default) or immediate (as they arrive)."),
-                                    QStringLiteral("MODE"));
-    const QCommandLineOption outageNotices(
-        QStringLiteral("outage-notices"),
-        QStringLiteral("When a bot loses its connection, have the other bots "
-                       "say in their worlds that the phone line to its world "
-                       "is down, and again when it is back."));
-    parser.addOptions({headless, dataDir, login, reconnect, log, defaultUniverse, events, outageNotices});
-    const StatusPageOptions statusPage;
-    statusPage.addTo(parser);
-    const SettingsOptions settingsOptions(parser);
-    parser.process(app);
+    const QString dataDirectory = options.dataDirectory().isEmpty()
+                                      ? defaultDataDirectory(QCoreApplication::applicationDirPath())
+                                      : options.dataDirectory();
+    if (options.settings().requested(options.parser()))
+        return runSettingsCommands(options.settings(), options.parser(), dataDirectory);
 
-    const QString dataDirectory =
-        parser.isSet(dataDir) ? parser.value(dataDir) : QCoreApplication::applicationDirPath();
-    if (settingsOptions.requested(parser))
-        return runSettingsCommands(settingsOptions, parser, dataDirectory);
-
-    HeadlessOptions options;
-    options.dataDirectory = dataDirectory;
-    options.loginSlots = parser.value(login);
-    options.reconnect = parser.isSet(reconnect);
-    options.log = parser.value(log);
-    options.defaultUniverse = parser.value(defaultUniverse);
-    options.events = parser.value(events);
-    options.outageNotices = parser.isSet(outageNotices);
-    options.statusPage = statusPage.read(parser);
-
-    return parser.isSet(headless) ? run<HeadlessProgram>(options) : run<DesktopProgram>(options);
+    const FleetOptions fleetOptions = options.fleetOptions(dataDirectory);
+    return options.headless() ? run<HeadlessProgram>(fleetOptions) : run<DesktopProgram>(fleetOptions);
 }

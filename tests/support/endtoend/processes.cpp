@@ -103,6 +103,28 @@ int RunningProgram::terminate(int timeoutMs)
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
+FinishedProgram runToEnd(const QString &program, const QStringList &arguments, const QByteArray &input,
+                         const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    FinishedProgram result;
+    if (!process.waitForStarted(5000))
+        return result;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(3000);
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
 TestUniverse::TestUniverse(const QByteArray &configJson, QString host, QStringList launcher)
     : m_host(std::move(host)), m_launcher(std::move(launcher))
 {

@@ -45,6 +45,20 @@ private:
     QStringList m_lines;
 };
 
+// What a program that ran to its end wrote; the exit code is -1 when it
+// did not end in time or did not exit normally.
+struct FinishedProgram
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program to its end with the input written to it and standard
+// input closed, in the given environment (by default the test's own).
+FinishedProgram runToEnd(const QString &program, const QStringList &arguments, const QByteArray &input = {},
+                         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
 // A universe server with the test's own citizens and worlds on a free port
 // of the host (loopback unless told), run under the launcher when one is
 // given (a command such as "ip netns exec NAME" that runs what follows it).

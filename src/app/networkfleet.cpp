@@ -24,7 +24,7 @@ NetworkFleet::NetworkFleet(OperatorNotifier &notifier, FleetOptions options, Set
     FleetConfig config;
     config.dataDirectory = m_options.dataDirectory;
     config.DefaultUniverseHost = m_options.defaultUniverse;
-    config.immediateEvents = m_options.events == QStringLiteral("immediate");
+    config.immediateEvents = m_options.events == EventMode::Immediate;
     config.saver = saver;
     auto failures = m_connectFailures;
     const SessionTimes times = SessionTimes::fromEnvironment();
@@ -61,18 +61,6 @@ bool NetworkFleet::startStatusPage()
 
 bool NetworkFleet::start()
 {
-    const QString &log = m_options.log;
-    if (!log.isEmpty() && log != QStringLiteral("compiled") && log != QStringLiteral("separate") &&
-        log != QStringLiteral("both")) {
-        printError(QStringLiteral("--log takes compiled, separate or both, not \"%1\"").arg(log));
-        return false;
-    }
-    const QString &events = m_options.events;
-    if (!events.isEmpty() && events != QStringLiteral("pump") && events != QStringLiteral("immediate")) {
-        printError(QStringLiteral("--events takes pump or immediate, not \"%1\"").arg(events));
-        return false;
-    }
-
     m_fleet->Form_Load();
 
     std::optional<QList<int>> logins = QList<int>{};
@@ -88,10 +76,10 @@ bool NetworkFleet::start()
     SlotPanel &panel = m_fleet->panel();
     if (m_options.reconnect)
         panel.chkReconnect_Click();
-    if (!log.isEmpty()) {
+    if (const ChatLogChoice log = m_options.log; log != ChatLogChoice::Unchosen) {
         panel.optLog_Click();
-        panel.chkLogMain_Click(log == QStringLiteral("compiled") || log == QStringLiteral("both"));
-        panel.chkLogInd_Click(log == QStringLiteral("separate") || log == QStringLiteral("both"));
+        panel.chkLogMain_Click(log == ChatLogChoice::Compiled || log == ChatLogChoice::Both);
+        panel.chkLogInd_Click(log == ChatLogChoice::Separate || log == ChatLogChoice::Both);
     }
 
     if (!startStatusPage())

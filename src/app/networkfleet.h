@@ -13,16 +13,22 @@ class FleetHandlers;
 class OperatorNotifier;
 class OutageNotices;
 
-// The operator's choices given on the command line, for either front end.
+// Which chat logs --log asks for; Unchosen leaves the panel's default.
+enum class ChatLogChoice { Unchosen, Compiled, Separate, Both };
+// When heard events are raised: at the 1-second pump, or as they arrive.
+enum class EventMode { Pump, Immediate };
+
+// The operator's choices given on the command line, for either front end,
+// read once from the words the operator typed.
 struct FleetOptions
 {
     QString dataDirectory;
     QString loginSlots;     // "" = log nothing in
     bool reconnect = false; // "Attempt to reconnect in 30 seconds"
-    QString log;            // "", "compiled", "separate" or "both"
+    ChatLogChoice log = ChatLogChoice::Unchosen;
     QString defaultUniverse = StandardUniverseHost;
     StatusPageSettings statusPage;
-    QString events; // "", "pump" or "immediate"
+    EventMode events = EventMode::Pump;
     // The other bots tell their worlds when a world's line goes down and
     // comes back; outages are counted either way.
     bool outageNotices = false;

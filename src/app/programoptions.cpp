@@ -61,15 +61,33 @@ bool ProgramOptions::windowless() const
            m_parser.isSet(QStringLiteral("help-all")) || m_parser.isSet(QStringLiteral("version"));
 }
 
-FleetOptions ProgramOptions::fleetOptions(const QString &dataDirectory) const
+std::optional<FleetOptions> ProgramOptions::fleetOptions(const QString &dataDirectory, QString *error) const
 {
     FleetOptions options;
     options.dataDirectory = dataDirectory;
     options.loginSlots = m_parser.value(m_login);
     options.reconnect = m_parser.isSet(m_reconnect);
-    options.log = m_parser.value(m_log);
+    static const QHash<QString, ChatLogChoice> logs{{QStringLiteral("compiled"), ChatLogChoice::Compiled},
+                                                    {QStringLiteral("separate"), ChatLogChoice::Separate},
+                                                    {QStringLiteral("both"), ChatLogChoice::Both}};
+    // An empty value chooses nothing, as leaving the option out does.
+    if (const QString log = m_parser.value(m_log); !log.isEmpty()) {
+        if (!logs.contains(log)) {
+            *error = QStringLiteral("--log takes compiled, separate or both, not \"%1\"").arg(log);
+            return std::nullopt;
+        }
+        options.log = logs.value(log);
+    }
     options.defaultUniverse = m_parser.value(m_defaultUniverse);
-    options.events = m_parser.value(m_events);
+    static const QHash<QString, EventMode> modes{{QStringLiteral("pump"), EventMode::Pump},
+                                                 {QStringLiteral("immediate"), EventMode::Immediate}};
+    if (const QString events = m_parser.value(m_events); !events.isEmpty()) {
+        if (!modes.contains(events)) {
+            *error = QStringLiteral("--events takes pump or immediate, not \"%1\"").arg(events);
+            return std::nullopt;
+        }
+        options.events = modes.value(events);
+    }
     options.outageNotices = m_parser.isSet(m_outageNotices);
     options.statusPage = m_statusPage.read(m_parser);
     return options;

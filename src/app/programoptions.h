@@ -7,8 +7,11 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The fleet program's command line. It is read before any application
 // object exists, so that a mistyped option is told as one and not as a
@@ -30,8 +33,9 @@ public:
     bool headless() const { return m_parser.isSet(m_headless); }
     // The folder given with --data-dir; empty when none was.
     QString dataDirectory() const { return m_parser.value(m_dataDir); }
-    // The choices for either front end, over the data folder in use.
-    FleetOptions fleetOptions(const QString &dataDirectory) const;
+    // The choices for either front end, over the data folder in use; none,
+    // with the reason in *error, for a value an option does not take.
+    std::optional<FleetOptions> fleetOptions(const QString &dataDirectory, QString *error) const;
 
     QCommandLineParser &parser() { return m_parser; }
     const SettingsOptions &settings() const { return m_settings; }

@@ -86,6 +86,11 @@ int main(int argc, char **argv)
     if (options.settings().requested(options.parser()))
         return runSettingsCommands(options.settings(), options.parser(), dataDirectory);
 
-    const FleetOptions fleetOptions = options.fleetOptions(dataDirectory);
-    return options.headless() ? run<HeadlessProgram>(fleetOptions) : run<DesktopProgram>(fleetOptions);
+    QString error;
+    const std::optional<FleetOptions> fleetOptions = options.fleetOptions(dataDirectory, &error);
+    if (!fleetOptions) {
+        writeStderrLine(QStringLiteral("tevo-phonebot: ") + error);
+        return 2;
+    }
+    return options.headless() ? run<HeadlessProgram>(*fleetOptions) : run<DesktopProgram>(*fleetOptions);
 }

@@ -1,7 +1,7 @@
 #include "testregistry.h"
-#include "universe/tokenbucket.h"
 #include "universefixture.h"
 #include "world/loginproof.h"
+#include "world/tokenbucket.h"
 
 #include <QElapsedTimer>
 #include <QTest>

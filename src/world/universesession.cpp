@@ -44,6 +44,8 @@ UniverseSession::UniverseSession(EventSink events, LossSink losses, QObject *par
 {
     m_keepalive.setSingleShot(true);
     connect(&m_keepalive, &QTimer::timeout, this, &UniverseSession::checkKeepalive);
+    m_unread.setSingleShot(true);
+    connect(&m_unread, &QTimer::timeout, this, &UniverseSession::checkUnread);
 }
 
 UniverseSession::~UniverseSession()
@@ -79,6 +81,7 @@ qint32 UniverseSession::connectSocket(const QString &host, quint16 port)
     m_port = port;
     m_state = State::Connecting;
     connect(m_socket, &QTcpSocket::readyRead, this, &UniverseSession::readAvailable);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { m_lastTakenMs = monotonicMs(); });
     connect(m_socket, &QTcpSocket::disconnected, this,
             [this] { lose(QStringLiteral("closed by the server")); });
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
@@ -152,10 +155,11 @@ void UniverseSession::close(bool sayBye)
     m_timedOut.clear();
     m_keepalive.stop();
     m_pingSentMs.reset();
+    m_unread.stop();
     ++m_serial;
 }
 
-qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint32 *id)
+qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint32 *id, SendBudget::Kind kind)
 {
     switch (m_state) {
     case State::Idle:
@@ -168,9 +172,14 @@ qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint3
     // The server would close the connection on a longer line.
     if (line.size() > LineFramer::MaxLineBytes)
         return ResultCode::BadRequest;
-    if (m_socket->bytesToWrite() + line.size() > MaxUnsentBytes) {
-        lose(QStringLiteral("the universe stopped reading what the bot sends"));
-        return ResultCode::ConnectionLost;
+    const qint64 unsent = m_socket->bytesToWrite();
+    if (!m_budget.admit(kind, unsent, line.size(), QDeadlineTimer::current().deadlineNSecs()))
+        return ResultCode::TooFast;
+    if (unsent == 0) {
+        // The wait for the universe to take what is queued starts now.
+        m_lastTakenMs = monotonicMs();
+        if (!m_unread.isActive())
+            m_unread.start(m_times.unreadMs);
     }
     if (m_socket->write(line) != line.size()) {
         lose(QStringLiteral("write failed"));
@@ -287,6 +296,7 @@ void UniverseSession::lose(const QString &why)
     m_state = State::Lost;
     m_keepalive.stop();
     m_pingSentMs.reset();
+    m_unread.stop();
     if (QTcpSocket *socket = m_socket) {
         // Often inside one of the socket's own signals: let Qt finish
         // with it first; its destructor closes the connection.
@@ -337,8 +347,25 @@ void UniverseSession::checkKeepalive()
         m_keepalive.start(int(m_times.keepaliveIdleMs - quiet));
         return;
     }
-    if (send(QStringLiteral("ping"), {}) != ResultCode::Success)
+    // A ping that finds the buffer full waits for an answer all the same:
+    // a universe that neither reads nor says a word is dead either way.
+    const qint32 rc = send(QStringLiteral("ping"), {});
+    if (rc != ResultCode::Success && rc != ResultCode::TooFast)
         return; // the send ended the session itself
     m_pingSentMs = now;
     m_keepalive.start(m_times.keepaliveAnswerMs);
+}
+
+void UniverseSession::checkUnread()
+{
+    if (m_state != State::Open || !m_socket || m_socket->bytesToWrite() == 0)
+        return; // the next request to wait starts the watch again
+    const qint64 waited = monotonicMs() - m_lastTakenMs;
+    if (waited >= m_times.unreadMs) {
+        lose(QStringLiteral("the universe stopped reading what the bot sends: %1 bytes waited %2 ms")
+                 .arg(m_socket->bytesToWrite())
+                 .arg(waited));
+        return;
+    }
+    m_unread.start(int(m_times.unreadMs - waited));
 }

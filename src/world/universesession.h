@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocolmessages.h"
+#include "sendbudget.h"
 #include "sessiontimes.h"
 
 #include <QDeadlineTimer>
@@ -45,6 +46,12 @@ class QTcpSocket;
 // `error` event saying the universe is shutting down loses the session at
 // once rather than at the close that follows.
 //
+// A slow universe. Requests wait in the socket's buffer while the universe
+// reads slower than the bot writes; SendBudget decides which still join
+// them, and a refused one returns RC_TOO_FAST without being sent. Only a
+// universe that takes not a byte of them for the unread time is given up,
+// as if the connection had broken.
+//
 // The loss sink hears once per connection that an Open session was lost;
 // a connection that never became Open and a close() from the owner are not
 // announced.
@@ -57,9 +64,6 @@ public:
 
     static constexpr int DefaultConnectTimeoutMs = SessionTimes{}.connectMs;
     static constexpr int DefaultReplyTimeoutMs = SessionTimes{}.replyMs;
-    // What the session holds for a universe that has stopped reading; past
-    // it the connection counts as broken.
-    static constexpr qint64 MaxUnsentBytes = 4 * 1024 * 1024;
 
     using EventSink = std::function<void(const ServerMessage &)>;
     using LossSink = std::function<void(qint32 reason)>;
@@ -95,10 +99,12 @@ public:
     void close(bool sayBye);
 
     // Queues one request without waiting: 0, or why it was not sent (no
-    // session, connection lost, a line over the size limit). With an id
-    // asked for, the request is awaited and written at once; otherwise it
-    // leaves when control returns to the event loop.
-    qint32 send(const QString &op, const QJsonObject &fields, qint32 *id = nullptr);
+    // session, connection lost, a line over the size limit, RC_TOO_FAST
+    // when the budget refused it). With an id asked for, the request is
+    // awaited and written at once; otherwise it leaves when control returns
+    // to the event loop.
+    qint32 send(const QString &op, const QJsonObject &fields, qint32 *id = nullptr,
+                SendBudget::Kind kind = SendBudget::Kind::Kept);
     // Sends a request and waits for its reply: the reply's rc, RC_TIMEOUT or
     // RC_CONNECTION_LOST. The reply is stored in *reply when it came.
     qint32 request(const QString &op, const QJsonObject &fields, ServerMessage *reply);
@@ -115,6 +121,7 @@ private:
     qint32 nextId();
     void startKeepalive();
     void checkKeepalive();
+    void checkUnread();
 
     EventSink m_events;
     LossSink m_losses;
@@ -140,4 +147,10 @@ private:
     QTimer m_keepalive;
     qint64 m_lastReceivedMs = 0;        // monotonic
     std::optional<qint64> m_pingSentMs; // the ping awaiting any sign of life
+
+    SendBudget m_budget;
+    // The unread watch, re-armed the same way: since when the universe has
+    // taken nothing of what waits for it.
+    QTimer m_unread;
+    qint64 m_lastTakenMs = 0; // monotonic
 };

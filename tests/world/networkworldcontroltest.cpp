@@ -7,6 +7,8 @@
 #include "world/lineframer.h"
 #include "world/loginproof.h"
 #include "world/resultcodes.h"
+#include "world/sendbudget.h"
+#include "world/sessiontimes.h"
 #include "world/waitstop.h"
 #include "world/worldattributes.h"
 
@@ -43,6 +45,12 @@ QByteArray chatLine(const QString &text, const QString &type = QStringLiteral("s
                  {u"name"_s, u"Ann"_s},
                  {u"text"_s, text},
                  {u"type"_s, type}});
+}
+
+// The bytes a say of `text` takes on the wire, for counting what fits.
+qint64 requestLineSize(const QString &text)
+{
+    return requestLine(u"say"_s, 10, {{u"text"_s, text}}).size();
 }
 
 QJsonObject parsed(const QByteArray &line)
@@ -482,12 +490,26 @@ private slots:
         QCOMPARE(control.UpdateState(), ResultCode::Success);
     }
 
-    // A universe that stops reading cannot make the bot hold its lines
-    // without bound: the session ends as if the connection had broken.
-    void universeThatStopsReadingLosesTheSession()
+    // A universe slower than the bot: the lines that may give way stop at
+    // ShedBytes, the rest keep their place up to MaxUnsentBytes, and the
+    // session stays as long as the universe takes anything; only one that
+    // takes nothing for the unread time loses it.
+    void slowUniverse_data()
     {
-        ScriptedServer server(loginScript() + Script{S::stall()});
+        QTest::addColumn<int>("pauseMs"); // before the universe reads again; 0: never
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("reads again within the unread time") << 150 << false;
+        QTest::newRow("reads nothing") << 0 << true;
+    }
+    void slowUniverse()
+    {
+        QFETCH(int, pauseMs);
+        QFETCH(bool, lost);
+        ScriptedServer server(loginScript() + Script{pauseMs > 0 ? S::pause(pauseMs) : S::stall()});
         NetworkWorldControl control;
+        SessionTimes times;
+        times.unreadMs = 600;
+        control.setTimes(times);
         control.InitInstance(65);
         EventRecorder recorder(control);
         enableFleetEvents(control);
@@ -495,15 +517,31 @@ private slots:
         login.port = server.port();
         QCOMPARE(runLogin(control, login), LoggedIn);
 
+        // Nothing leaves before the loop runs, so the counts are exact.
         const QString text(60000, u'x');
-        const qint64 limit = 4 * UniverseSession::MaxUnsentBytes / text.size();
-        qint64 says = 0;
-        while (control.Say(text) == ResultCode::Success && says < limit)
-            ++says;
-        QVERIFY2(says < limit, "the lines unsent had no limit");
-        QCOMPARE(control.Say(u"hello?"_s), ResultCode::ConnectionLost);
+        const qint64 lineBytes = requestLineSize(text);
+        int given = 0;
+        while (control.SayIfRoom(text) == ResultCode::Success)
+            ++given;
+        QCOMPARE(given, int(SendBudget::ShedBytes / lineBytes));
+        int kept = given;
+        while (control.Say(text) == ResultCode::Success)
+            ++kept;
+        QCOMPARE(kept, int(SendBudget::MaxUnsentBytes / lineBytes));
+        QCOMPARE(control.Whisper(7, text), ResultCode::TooFast);
+        QVERIFY(control.hasLiveConnection());
+
+        if (lost) {
+            QTRY_VERIFY((control.ProcessEvents(0), !recorder.lines.isEmpty()));
+            QCOMPARE(recorder.lines, QStringList{u"UniverseConnectionLost 278=11"_s});
+            return;
+        }
+        // Everything that was taken arrives, and nothing gave up on it.
+        QTRY_COMPARE(server.requestLines().size(), 4 + kept);
         control.ProcessEvents(0);
-        QCOMPARE(recorder.lines, QStringList{u"UniverseConnectionLost 278=11"_s});
+        QCOMPARE(recorder.lines, QStringList());
+        QVERIFY(control.hasLiveConnection());
+        QCOMPARE(control.SayIfRoom(u"room again"_s), ResultCode::Success);
     }
 
     void failedLoginTakesTheFreshNonce_data()

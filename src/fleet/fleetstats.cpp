@@ -28,6 +28,11 @@ void FleetStats::lineRelayed(int slot)
     at(slot).relayedLastMinute.add(nowMs());
 }
 
+void FleetStats::lineShed(int slot)
+{
+    ++at(slot).linesShed;
+}
+
 void FleetStats::whisperRelayed(int slot)
 {
     ++at(slot).whispers;

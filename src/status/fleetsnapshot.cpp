@@ -43,6 +43,7 @@ SlotSnapshot slotSnapshot(const Fleet &fleet, int s)
     slot.relayedLastMinute = stats.relayedLastMinute.lastMinute(now);
     slot.linesHeard = stats.linesHeard;
     slot.linesRelayed = stats.linesRelayed;
+    slot.linesShed = stats.linesShed;
     slot.whispers = stats.whispers;
     slot.reconnects = stats.reconnects;
     if (stats.lastLoss) {

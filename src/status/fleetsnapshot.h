@@ -27,6 +27,7 @@ struct SlotSnapshot
     int relayedLastMinute = 0;
     quint64 linesHeard = 0;
     quint64 linesRelayed = 0;
+    quint64 linesShed = 0;
     quint64 whispers = 0;
     quint64 reconnects = 0;
     std::optional<QDateTime> lastLossUtc;

@@ -210,7 +210,7 @@ qint32 NetworkWorldControl::SayIfRoom(const QString &text)
     if (const qint32 rc = check(Need::World))
         return rc;
     return m_session.send(QStringLiteral("say"), {{QStringLiteral("text"), text}}, nullptr,
-                          SendBudget::Kind::Sheddable);
+                          SendQueue::Kind::Sheddable);
 }
 
 qint32 NetworkWorldControl::Whisper(qint32 session, const QString &text)

@@ -63,9 +63,9 @@
 // Floods. A person who talks faster than the fleet relays loses their excess
 // lines, not the bot its connection (EventFloodGuard), and the operator hears
 // of it once a minute at most. A universe that reads slower than the fleet
-// relays costs the lines sent with SayIfRoom, which give way while the
-// connection is backed up or the bot at its pace (SendBudget); what else is
-// sent keeps its place. Only a universe that takes nothing of it for
+// relays costs the lines sent with SayIfRoom, which wait their turn behind
+// everything else and are dropped once too many wait (SendQueue); what else
+// is sent keeps its place. Only a universe that takes nothing of it for
 // SessionTimes::unreadMs loses the session, as if the connection had broken.
 class NetworkWorldControl final : public QObject, public WorldControl
 {

@@ -27,7 +27,7 @@ struct SessionTimes
     // Requests waiting to leave, and not a byte of them taken for this
     // long: the universe stopped reading, and the session is lost. One
     // that reads slowly is never lost for that; the bot sheds its relayed
-    // lines instead (SendBudget).
+    // lines instead (SendQueue).
     int unreadMs = 30000;
 
     // The defaults with whatever TEVO_TEST_SESSION_TIMES sets.

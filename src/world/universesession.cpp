@@ -46,6 +46,8 @@ UniverseSession::UniverseSession(EventSink events, LossSink losses, QObject *par
     connect(&m_keepalive, &QTimer::timeout, this, &UniverseSession::checkKeepalive);
     m_unread.setSingleShot(true);
     connect(&m_unread, &QTimer::timeout, this, &UniverseSession::checkUnread);
+    m_paceWait.setSingleShot(true);
+    connect(&m_paceWait, &QTimer::timeout, this, &UniverseSession::sendHeld);
 }
 
 UniverseSession::~UniverseSession()
@@ -156,10 +158,12 @@ void UniverseSession::close(bool sayBye)
     m_keepalive.stop();
     m_pingSentMs.reset();
     m_unread.stop();
+    m_paceWait.stop();
+    m_queue.clear();
     ++m_serial;
 }
 
-qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint32 *id, SendBudget::Kind kind)
+qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint32 *id, SendQueue::Kind kind)
 {
     switch (m_state) {
     case State::Idle:
@@ -172,19 +176,16 @@ qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint3
     // The server would close the connection on a longer line.
     if (line.size() > LineFramer::MaxLineBytes)
         return ResultCode::BadRequest;
-    const qint64 unsent = m_socket->bytesToWrite();
-    if (!m_budget.admit(kind, unsent, line.size(), QDeadlineTimer::current().deadlineNSecs()))
-        return ResultCode::TooFast;
-    if (unsent == 0) {
-        // The wait for the universe to take what is queued starts now.
-        m_lastTakenMs = monotonicMs();
-        if (!m_unread.isActive())
-            m_unread.start(m_times.unreadMs);
+    switch (m_queue.offer(kind, line, m_socket->bytesToWrite(), QDeadlineTimer::current().deadlineNSecs())) {
+    case SendQueue::Verdict::Refused: return ResultCode::TooFast;
+    case SendQueue::Verdict::Held:
+        if (m_queue.waitsForPace() && !m_paceWait.isActive())
+            m_paceWait.start(1);
+        return ResultCode::Success;
+    case SendQueue::Verdict::Send: break;
     }
-    if (m_socket->write(line) != line.size()) {
-        lose(QStringLiteral("write failed"));
+    if (!writeLine(line))
         return ResultCode::ConnectionLost;
-    }
     // A request that waits for its reply goes out now (with whatever was
     // queued before it, in order); the rest, the relay's says and whispers,
     // stay in the socket's buffer until control returns to the event loop,
@@ -197,6 +198,35 @@ qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint3
     if (id)
         *id = requestId;
     return ResultCode::Success;
+}
+
+bool UniverseSession::writeLine(const QByteArray &line)
+{
+    if (m_socket->bytesToWrite() == 0) {
+        // The wait for the universe to take what is queued starts now.
+        m_lastTakenMs = monotonicMs();
+        if (!m_unread.isActive())
+            m_unread.start(m_times.unreadMs);
+    }
+    if (m_socket->write(line) != line.size()) {
+        lose(QStringLiteral("write failed"));
+        return false;
+    }
+    m_queue.sent(line.size());
+    return true;
+}
+
+void UniverseSession::sendHeld()
+{
+    const qint64 now = QDeadlineTimer::current().deadlineNSecs();
+    while (m_state == State::Open && m_socket) {
+        const std::optional<QByteArray> line = m_queue.takeDue(now);
+        if (!line || !writeLine(*line))
+            break;
+    }
+    // The pace gives a few lines a millisecond; replies bring the rest.
+    if (m_state == State::Open && m_queue.waitsForPace() && !m_paceWait.isActive())
+        m_paceWait.start(1);
 }
 
 qint32 UniverseSession::request(const QString &op, const QJsonObject &fields, ServerMessage *reply)
@@ -270,6 +300,11 @@ void UniverseSession::handleMessage(const ServerMessage &message)
     case Kind::Reply:
         if (m_awaitedId != 0 && message.replyId == m_awaitedId)
             m_awaitedReply = message;
+        // Each reply shows the universe took one more request: room for
+        // what the queue held back.
+        m_queue.answered();
+        if (m_queue.heldBytes() > 0)
+            sendHeld();
         return; // replies of calls that did not wait end here
     case Kind::Welcome:
         if (m_state == State::Connecting && m_nonce.isEmpty())
@@ -297,6 +332,8 @@ void UniverseSession::lose(const QString &why)
     m_keepalive.stop();
     m_pingSentMs.reset();
     m_unread.stop();
+    m_paceWait.stop();
+    m_queue.clear();
     if (QTcpSocket *socket = m_socket) {
         // Often inside one of the socket's own signals: let Qt finish
         // with it first; its destructor closes the connection.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocolmessages.h"
-#include "sendbudget.h"
+#include "sendqueue.h"
 #include "sessiontimes.h"
 
 #include <QDeadlineTimer>
@@ -46,11 +46,13 @@ class QTcpSocket;
 // `error` event saying the universe is shutting down loses the session at
 // once rather than at the close that follows.
 //
-// A slow universe. Requests wait in the socket's buffer while the universe
-// reads slower than the bot writes; SendBudget decides which still join
-// them, and a refused one returns RC_TOO_FAST without being sent. Only a
-// universe that takes not a byte of them for the unread time is given up,
-// as if the connection had broken.
+// A slow universe. SendQueue decides what goes onto the wire when: kept
+// requests at once, shed-able ones while little awaits the universe's
+// replies, at a pace below its limit; the rest wait in the queue, and
+// what does not fit there is refused (RC_TOO_FAST, nothing sent). A
+// universe that reads slowly is never given up for that; only one that
+// takes not a byte of what waits in the socket for the unread time is, as
+// if the connection had broken.
 //
 // The loss sink hears once per connection that an Open session was lost;
 // a connection that never became Open and a close() from the owner are not
@@ -100,11 +102,11 @@ public:
 
     // Queues one request without waiting: 0, or why it was not sent (no
     // session, connection lost, a line over the size limit, RC_TOO_FAST
-    // when the budget refused it). With an id asked for, the request is
-    // awaited and written at once; otherwise it leaves when control returns
-    // to the event loop.
+    // when the send queue refused it). With an id asked for, the request
+    // is awaited and written at once; otherwise it leaves when control
+    // returns to the event loop, or later, when the queue holds it.
     qint32 send(const QString &op, const QJsonObject &fields, qint32 *id = nullptr,
-                SendBudget::Kind kind = SendBudget::Kind::Kept);
+                SendQueue::Kind kind = SendQueue::Kind::Kept);
     // Sends a request and waits for its reply: the reply's rc, RC_TIMEOUT or
     // RC_CONNECTION_LOST. The reply is stored in *reply when it came.
     qint32 request(const QString &op, const QJsonObject &fields, ServerMessage *reply);
@@ -122,6 +124,8 @@ private:
     void startKeepalive();
     void checkKeepalive();
     void checkUnread();
+    bool writeLine(const QByteArray &line);
+    void sendHeld();
 
     EventSink m_events;
     LossSink m_losses;
@@ -148,7 +152,8 @@ private:
     qint64 m_lastReceivedMs = 0;        // monotonic
     std::optional<qint64> m_pingSentMs; // the ping awaiting any sign of life
 
-    SendBudget m_budget;
+    SendQueue m_queue;
+    QTimer m_paceWait; // held lines that wait for the pace alone
     // The unread watch, re-armed the same way: since when the universe has
     // taken nothing of what waits for it.
     QTimer m_unread;

@@ -7,7 +7,7 @@
 #include "world/lineframer.h"
 #include "world/loginproof.h"
 #include "world/resultcodes.h"
-#include "world/sendbudget.h"
+#include "world/sendqueue.h"
 #include "world/sessiontimes.h"
 #include "world/waitstop.h"
 #include "world/worldattributes.h"
@@ -490,22 +490,34 @@ private slots:
         QCOMPARE(control.UpdateState(), ResultCode::Success);
     }
 
-    // A universe slower than the bot: the lines that may give way stop at
-    // ShedBytes, the rest keep their place up to MaxUnsentBytes, and the
-    // session stays as long as the universe takes anything; only one that
-    // takes nothing for the unread time loses it.
+    // A universe slower than the bot: shed-able lines wait for its replies
+    // and give way past HeldBytes, the rest keep their place up to
+    // MaxUnsentBytes, and the session stays as long as the universe takes
+    // anything; only one that takes nothing for the unread time loses it.
     void slowUniverse_data()
     {
-        QTest::addColumn<int>("pauseMs"); // before the universe reads again; 0: never
-        QTest::addColumn<bool>("lost");
-        QTest::newRow("reads again within the unread time") << 150 << false;
-        QTest::newRow("reads nothing") << 0 << true;
+        QTest::addColumn<bool>("reads"); // after a pause shorter than the unread time
+        QTest::newRow("reads again and answers") << true;
+        QTest::newRow("reads nothing") << false;
     }
     void slowUniverse()
     {
-        QFETCH(int, pauseMs);
-        QFETCH(bool, lost);
-        ScriptedServer server(loginScript() + Script{pauseMs > 0 ? S::pause(pauseMs) : S::stall()});
+        QFETCH(bool, reads);
+        const QString text(60000, u'x');
+        const qint64 lineBytes = requestLineSize(text);
+        // Nothing leaves before the loop runs, so the counts are exact.
+        const int atOnce = int((SendQueue::InFlightBytes - 1) / lineBytes) + 1;
+        const int held = int(SendQueue::HeldBytes / lineBytes);
+        const int kept = int(SendQueue::MaxUnsentBytes / lineBytes) - atOnce;
+        Script script = loginScript();
+        if (reads) {
+            script << S::pause(150);
+            for (int i = 0; i < atOnce + kept + held; ++i)
+                script << S::reply(0);
+        } else {
+            script << S::stall();
+        }
+        ScriptedServer server(script);
         NetworkWorldControl control;
         SessionTimes times;
         times.unreadMs = 600;
@@ -517,30 +529,30 @@ private slots:
         login.port = server.port();
         QCOMPARE(runLogin(control, login), LoggedIn);
 
-        // Nothing leaves before the loop runs, so the counts are exact.
-        const QString text(60000, u'x');
-        const qint64 lineBytes = requestLineSize(text);
         int given = 0;
         while (control.SayIfRoom(text) == ResultCode::Success)
             ++given;
-        QCOMPARE(given, int(SendBudget::ShedBytes / lineBytes));
-        int kept = given;
+        QCOMPARE(given, atOnce + held);
+        int said = 0;
         while (control.Say(text) == ResultCode::Success)
-            ++kept;
-        QCOMPARE(kept, int(SendBudget::MaxUnsentBytes / lineBytes));
+            ++said;
+        QCOMPARE(said, kept);
         QCOMPARE(control.Whisper(7, text), ResultCode::TooFast);
         QVERIFY(control.hasLiveConnection());
 
-        if (lost) {
+        if (!reads) {
             QTRY_VERIFY((control.ProcessEvents(0), !recorder.lines.isEmpty()));
             QCOMPARE(recorder.lines, QStringList{u"UniverseConnectionLost 278=11"_s});
             return;
         }
-        // Everything that was taken arrives, and nothing gave up on it.
-        QTRY_COMPARE(server.requestLines().size(), 4 + kept);
+        // The replies let the held lines out, behind the kept ones, and
+        // nothing gave up on the universe meanwhile.
+        QTRY_VERIFY(server.scriptDone());
+        QCOMPARE(server.requestLines().size(), 4 + atOnce + kept + held);
         control.ProcessEvents(0);
         QCOMPARE(recorder.lines, QStringList());
         QVERIFY(control.hasLiveConnection());
+        QCOMPARE(parsed(server.requestLines().at(4 + atOnce)).value(u"op"_s).toString(), u"say"_s);
         QCOMPARE(control.SayIfRoom(u"room again"_s), ResultCode::Success);
     }
 

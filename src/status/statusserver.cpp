@@ -15,19 +15,29 @@ namespace {
 
 using Status = QHttpServerResponder::StatusCode;
 
+enum class Body { Sent, Left }; // a HEAD request gets the headers alone
+
 // The page loads nothing from anywhere, frames nowhere and sends no referrer
 // (its address carries the token).
 void send(QHttpServerResponder &responder, const QByteArray &body, const QByteArray &type,
-          Status status = Status::Ok)
+          Status status = Status::Ok, Body withBody = Body::Sent)
 {
-    responder.write(body,
-                    {{"Content-Type", type},
-                     {"Cache-Control", "no-store"},
-                     {"Referrer-Policy", "no-referrer"},
-                     {"X-Content-Type-Options", "nosniff"},
-                     {"Content-Security-Policy",
-                      "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'"}},
-                    status);
+    const QHttpServerResponder::HeaderList headers{
+        {"Content-Type", type},
+        {"Cache-Control", "no-store"},
+        {"Referrer-Policy", "no-referrer"},
+        {"X-Content-Type-Options", "nosniff"},
+        {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'"}};
+    if (withBody == Body::Sent) {
+        responder.write(body, headers, status);
+        return;
+    }
+    // What write() sends, the length of the GET's body included, up to
+    // the blank line that ends the headers.
+    responder.writeStatusLine(status);
+    responder.writeHeaders(headers);
+    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
+    responder.writeBody(QByteArray());
 }
 
 } // namespace
@@ -84,22 +94,25 @@ bool StatusServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         responder.write({{"WWW-Authenticate", "Bearer"}}, Status::Unauthorized);
         return true;
     }
-    if (request.method() != QHttpServerRequest::Method::Get) {
-        responder.write({{"Allow", "GET"}}, Status::MethodNotAllowed);
+    const QHttpServerRequest::Method method = request.method();
+    if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
+        responder.write({{"Allow", "GET, HEAD"}}, Status::MethodNotAllowed);
         return true;
     }
+    const Body body = method == QHttpServerRequest::Method::Head ? Body::Left : Body::Sent;
     const QString path = request.url().path();
     const auto snapshot = [this] { return takeFleetSnapshot(m_fleet); };
     if (path == u"/")
         send(responder, answer(path, [&] { return renderStatusPage(snapshot()); }),
-             "text/html; charset=utf-8");
+             "text/html; charset=utf-8", Status::Ok, body);
     else if (path == u"/api/slots")
-        send(responder, answer(path, [&] { return renderSlotsJson(snapshot()); }), "application/json");
+        send(responder, answer(path, [&] { return renderSlotsJson(snapshot()); }), "application/json",
+             Status::Ok, body);
     else if (path == u"/metrics")
         send(responder, answer(path, [&] { return renderMetrics(snapshot()); }),
-             "text/plain; version=0.0.4; charset=utf-8");
+             "text/plain; version=0.0.4; charset=utf-8", Status::Ok, body);
     else
-        send(responder, "not found\n", "text/plain; charset=utf-8", Status::NotFound);
+        send(responder, "not found\n", "text/plain; charset=utf-8", Status::NotFound, body);
     return true;
 }
 

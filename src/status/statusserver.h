@@ -12,8 +12,9 @@ class Fleet;
 class QHostAddress;
 
 // Serves the status page, its JSON and the metrics from the program's own
-// thread. Every request must carry the token, as ?token=TOKEN or as
-// "Authorization: Bearer TOKEN"; without it any path gets a bare 401.
+// thread, to GET and to HEAD (the same headers, no body). Every request
+// must carry the token, as ?token=TOKEN or as "Authorization: Bearer
+// TOKEN"; without it any path gets a bare 401.
 class StatusServer final : public QAbstractHttpServer
 {
     Q_OBJECT

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 OverLimitWatch::OverLimitWatch(double closeAfterSeconds)
 {
-    const double ns = std::ceil(closeAfterSeconds * 1e9 / Windows);
-    m_windowNs = ns >= double(std::numeric_limits<qint64>::max() / 2) ? std::numeric_limits<qint64>::max() / 2
-                                                                      : std::max<qint64>(1, qint64(ns));
+    // Some 30 years: a window that long is none, and the sums stay in range.
+    constexpr double LongestNs = 1e18;
+    m_windowNs =
+        static_cast<qint64>(std::clamp(std::ceil(closeAfterSeconds * 1e9 / Windows), 1.0, LongestNs));
 }
 
 bool OverLimitWatch::count(bool refused, qint64 nowNs)

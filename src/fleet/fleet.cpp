@@ -11,9 +11,7 @@ Fleet::Fleet(WorldControlFactory factory, OperatorNotifier &notifier, FleetConfi
         m_controls.at(slot - 1) = factory(slot);
         SDK(slot).setEventHandler([this, slot](WorldEvent event) { onWorldEvent(slot, event); });
         SDK(slot).setDueHandler([this] { m_pump.eventsArrived(); });
-        SDK(slot).setNoticeHandler([this, slot](const QString &text) {
-            m_notifier.showMessage(QStringLiteral("Slot number %1: %2").arg(slot).arg(text));
-        });
+        SDK(slot).setNoticeHandler([this, slot](const QString &text) { notifySlot(slot, text); });
     }
     m_pump.setImmediate(m_config.immediateEvents);
     m_timAWWait.setInterval(EventPumpMs);
@@ -24,6 +22,11 @@ Fleet::Fleet(WorldControlFactory factory, OperatorNotifier &notifier, FleetConfi
 }
 
 Fleet::~Fleet() = default;
+
+void Fleet::notifySlot(int slot, const QString &text)
+{
+    m_notifier.showMessage(QStringLiteral("Slot number %1: %2").arg(slot).arg(text));
+}
 
 void Fleet::Form_Load()
 {

@@ -73,6 +73,9 @@ public:
     WorldControl &SDK(int slot) { return *m_controls.at(slot - 1); }
     WorldControl &SDK(SlotNumber slot) { return SDK(slot.value()); }
     OperatorNotifier &notifier() { return m_notifier; }
+    // Tells the operator something about one slot's bot, in the words every
+    // such message starts with.
+    void notifySlot(int slot, const QString &text);
     const FleetConfig &config() const { return m_config; }
     QString dataPath(const QString &fileName) const
     {

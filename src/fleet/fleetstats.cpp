@@ -30,6 +30,11 @@ void FleetStats::lineRelayed(int slot)
     at(slot).relayedPerMinute.add(nowMs());
 }
 
+void FleetStats::lineShed(int slot)
+{
+    ++at(slot).linesShed;
+}
+
 void FleetStats::whisperRelayed(int slot)
 {
     ++at(slot).whispers;

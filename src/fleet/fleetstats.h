@@ -28,6 +28,9 @@ struct SlotStats
 {
     quint64 linesHeard = 0;
     quint64 linesRelayed = 0;
+    // Relayed lines this slot's bot did not say: its universe took them
+    // slower than they came.
+    quint64 linesShed = 0;
     quint64 whispers = 0;
     quint64 reconnects = 0;
     MinuteCounter heardLastMinute;
@@ -54,6 +57,7 @@ public:
 
     void lineHeard(int slot);
     void lineRelayed(int slot);
+    void lineShed(int slot);
     void whisperRelayed(int slot);
     void reconnectAttempted(int slot);
     void connectionLost(int slot, const QString &reason);

@@ -2,6 +2,13 @@
 
 #include "avatars/namelookups.h"
 #include "fleet/fleet.h"
+#include "world/resultcodes.h"
+
+RelayFanout::RelayFanout(Fleet &fleet) : m_fleet(fleet), m_log(fleet)
+{
+    m_shedNoticeTimer.setSingleShot(true);
+    QObject::connect(&m_shedNoticeTimer, &QTimer::timeout, &m_shedNoticeTimer, [this] { tellShedding(); });
+}
 
 QString RelayFanout::relayedText(const QString &speaker, const QString &message, bool emote)
 {
@@ -31,9 +38,15 @@ void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, S
         m_relayed += RelaySeparator;
         m_relayed += message;
     }
-    for (int i = 1; i <= FleetLimits::SlotCount; ++i)
-        if (!seesSpeaker(SlotNumber(i), slot, session) && !mayBeNearSpeaker(SlotNumber(i), slot, session))
-            m_fleet.SDK(i).Say(m_relayed);
+    const qint64 nowMs = state.Stats.nowMs();
+    const bool kept = m_shares.withinShare(speaker, nowMs * 1000000);
+    for (int i = 1; i <= FleetLimits::SlotCount; ++i) {
+        if (seesSpeaker(SlotNumber(i), slot, session) || mayBeNearSpeaker(SlotNumber(i), slot, session))
+            continue;
+        WorldControl &sdk = m_fleet.SDK(i);
+        if ((kept ? sdk.Say(m_relayed) : sdk.SayIfRoom(m_relayed)) == ResultCode::TooFast)
+            countShed(SlotNumber(i), nowMs);
+    }
     m_echoes.remember(m_relayed, session);
 
     m_log.write(speaker, message, slot, emote);
@@ -70,4 +83,28 @@ bool RelayFanout::sameUniverse(SlotNumber slot, SlotNumber otherSlot) const
     const QString &identity = m_fleet.state().slot(slot).UniverseIdentity;
     const QString &other = m_fleet.state().slot(otherSlot).UniverseIdentity;
     return slot == otherSlot || identity.isEmpty() || other.isEmpty() || identity == other;
+}
+
+void RelayFanout::countShed(SlotNumber slot, qint64 nowMs)
+{
+    m_fleet.state().Stats.lineShed(slot.value());
+    if (m_shedNotices.dropped(slot.value()))
+        scheduleShedNotices(nowMs);
+}
+
+void RelayFanout::scheduleShedNotices(qint64 nowMs)
+{
+    // The first drop is told once the loop is free, so the notice counts
+    // the rest of its burst too; later ones wait for their minute.
+    const std::optional<qint64> in = m_shedNotices.nextDueInMs(nowMs);
+    if (in && (!m_shedNoticeTimer.isActive() || m_shedNoticeTimer.remainingTime() > *in))
+        m_shedNoticeTimer.start(int(std::min<qint64>(*in, ShedNotices::IntervalMs)));
+}
+
+void RelayFanout::tellShedding()
+{
+    const qint64 nowMs = m_fleet.state().Stats.nowMs();
+    for (const ShedNotices::Notice &notice : m_shedNotices.takeDue(nowMs))
+        m_fleet.notifySlot(notice.slot, notice.text);
+    scheduleShedNotices(nowMs);
 }

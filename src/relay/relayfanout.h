@@ -2,10 +2,13 @@
 
 #include "chatlog.h"
 #include "echomemory.h"
+#include "shednotices.h"
+#include "speakershares.h"
 
 #include "fleet/fleetnumbers.h"
 
 #include <QString>
+#include <QTimer>
 
 class Fleet;
 
@@ -14,10 +17,16 @@ inline constexpr QStringView RelaySeparator = u":      ";
 // The one way an ordinary heard line leaves the bot that heard it: it is
 // repeated through every other bot of the fleet that does not see the
 // speaker, then appended to the chat logs the operator switched on.
+//
+// A bot whose universe takes its lines slower than they come drops the
+// lines of speakers beyond a person's chat rate (SpeakerShares) rather
+// than fall behind or be cut off; everyone else's, like every reply,
+// keeps its place. What each slot dropped is counted and told to the
+// operator at most once a minute per slot.
 class RelayFanout final
 {
 public:
-    explicit RelayFanout(Fleet &fleet) : m_fleet(fleet), m_log(fleet) {}
+    explicit RelayFanout(Fleet &fleet);
 
     // The relay itself happens here, before the logs are written.
     void WriteChatLog(const QString &speaker, const QString &message, SlotNumber slot, bool emote,
@@ -47,8 +56,15 @@ public:
     const EchoMemory &echoes() const { return m_echoes; }
 
 private:
+    void countShed(SlotNumber slot, qint64 nowMs);
+    void scheduleShedNotices(qint64 nowMs);
+    void tellShedding();
+
     Fleet &m_fleet;
     ChatLog m_log;
     EchoMemory m_echoes;
     QString m_relayed;
+    SpeakerShares m_shares;
+    ShedNotices m_shedNotices;
+    QTimer m_shedNoticeTimer;
 };

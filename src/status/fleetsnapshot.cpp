@@ -46,6 +46,7 @@ SlotSnapshot slotSnapshot(const Fleet &fleet, int s)
         slot.relayedPerMinute << int(count);
     slot.linesHeard = stats.linesHeard;
     slot.linesRelayed = stats.linesRelayed;
+    slot.linesShed = stats.linesShed;
     slot.whispers = stats.whispers;
     slot.reconnects = stats.reconnects;
     if (stats.lastLoss) {

@@ -29,6 +29,7 @@ struct SlotSnapshot
     QList<int> relayedPerMinute; // the last hour, oldest minute first
     quint64 linesHeard = 0;
     quint64 linesRelayed = 0;
+    quint64 linesShed = 0;
     quint64 whispers = 0;
     quint64 reconnects = 0;
     std::optional<QDateTime> lastLossUtc;

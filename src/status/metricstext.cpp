@@ -73,6 +73,7 @@ QByteArray renderMetrics(const FleetSnapshot &snapshot)
     const Value people = [](const SlotSnapshot &s) { return double(s.peopleCount); };
     const Value heard = [](const SlotSnapshot &s) { return double(s.linesHeard); };
     const Value relayed = [](const SlotSnapshot &s) { return double(s.linesRelayed); };
+    const Value shed = [](const SlotSnapshot &s) { return double(s.linesShed); };
     const Value whispers = [](const SlotSnapshot &s) { return double(s.whispers); };
     const Value reconnects = [](const SlotSnapshot &s) { return double(s.reconnects); };
 
@@ -93,6 +94,11 @@ QByteArray renderMetrics(const FleetSnapshot &snapshot)
             {QStringLiteral("slot_lines_relayed_total"), QStringLiteral("counter"),
              QStringLiteral("Heard lines the fleet's other bots repeated.")},
             relayed);
+    perSlot(out, snapshot,
+            {QStringLiteral("slot_lines_shed_total"), QStringLiteral("counter"),
+             QStringLiteral("Relayed lines the slot's bot dropped: its universe took them slower than they "
+                            "came.")},
+            shed);
     perSlot(out, snapshot,
             {QStringLiteral("slot_whispers_total"), QStringLiteral("counter"),
              QStringLiteral("Cross-bot whispers relayed from the slot.")},
@@ -133,6 +139,11 @@ QByteArray renderMetrics(const FleetSnapshot &snapshot)
            {QStringLiteral("lines_relayed_total"), QStringLiteral("counter"),
             QStringLiteral("Heard lines repeated across the fleet.")},
            sum(snapshot, relayed));
+    single(out,
+           {QStringLiteral("lines_shed_total"), QStringLiteral("counter"),
+            QStringLiteral("Relayed lines dropped by all bots: their universe took them slower than they "
+                           "came.")},
+           sum(snapshot, shed));
     single(out,
            {QStringLiteral("whispers_total"), QStringLiteral("counter"),
             QStringLiteral("Cross-bot whispers relayed.")},

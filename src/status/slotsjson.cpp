@@ -24,6 +24,7 @@ QJsonObject slotObject(const SlotSnapshot &slot)
         {QStringLiteral("relayed_last_minute"), slot.relayedLastMinute},
         {QStringLiteral("lines_heard"), double(slot.linesHeard)},
         {QStringLiteral("lines_relayed"), double(slot.linesRelayed)},
+        {QStringLiteral("lines_shed"), double(slot.linesShed)},
         {QStringLiteral("whispers"), double(slot.whispers)},
         {QStringLiteral("reconnects"), double(slot.reconnects)},
         {QStringLiteral("last_loss"),

@@ -16,10 +16,12 @@ namespace {
 
 using Status = QHttpServerResponder::StatusCode;
 
+enum class Body { Sent, Left }; // a HEAD request gets the headers alone
+
 // The page loads nothing from anywhere, frames nowhere and sends no referrer
 // (its address carries the token). A refusal says how to authenticate.
 void send(QHttpServerResponder &responder, const QByteArray &body, const QByteArray &type,
-          Status status = Status::Ok)
+          Status status = Status::Ok, Body withBody = Body::Sent)
 {
     responder.writeStatusLine(status);
     responder.writeHeaders({{"Content-Type", type},
@@ -31,7 +33,8 @@ void send(QHttpServerResponder &responder, const QByteArray &body, const QByteAr
     if (status == Status::Unauthorized)
         responder.writeHeader("WWW-Authenticate", "Bearer");
     responder.writeHeader("Content-Length", QByteArray::number(body.size()));
-    responder.writeBody(body);
+    // A HEAD gets what a GET would, the body's length included, without it.
+    responder.writeBody(withBody == Body::Sent ? body : QByteArray());
 }
 
 } // namespace
@@ -84,31 +87,34 @@ bool StatusServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     if (!m_tcp->mayAnswer(socket))
         return true;
     QHttpServerResponder responder = makeResponder(request, socket);
+    const QHttpServerRequest::Method method = request.method();
+    const Body body = method == QHttpServerRequest::Method::Head ? Body::Left : Body::Sent;
     if (!authorised(request)) {
         // A person who opened the bare address learns how to pass the
         // token; a script gets the same in a line of text.
         if (request.url().path() == u"/")
-            send(responder, renderTokenHintPage(), "text/html; charset=utf-8", Status::Unauthorized);
+            send(responder, renderTokenHintPage(), "text/html; charset=utf-8", Status::Unauthorized, body);
         else
-            send(responder, tokenHintText(), "text/plain; charset=utf-8", Status::Unauthorized);
+            send(responder, tokenHintText(), "text/plain; charset=utf-8", Status::Unauthorized, body);
         return true;
     }
-    if (request.method() != QHttpServerRequest::Method::Get) {
-        responder.write({{"Allow", "GET"}}, Status::MethodNotAllowed);
+    if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head) {
+        responder.write({{"Allow", "GET, HEAD"}}, Status::MethodNotAllowed);
         return true;
     }
     const QString path = request.url().path();
     const auto snapshot = [this] { return takeFleetSnapshot(m_fleet); };
     if (path == u"/")
         send(responder, answer(path, [&] { return renderStatusPage(snapshot()); }),
-             "text/html; charset=utf-8");
+             "text/html; charset=utf-8", Status::Ok, body);
     else if (path == u"/api/slots")
-        send(responder, answer(path, [&] { return renderSlotsJson(snapshot()); }), "application/json");
+        send(responder, answer(path, [&] { return renderSlotsJson(snapshot()); }), "application/json",
+             Status::Ok, body);
     else if (path == u"/metrics")
         send(responder, answer(path, [&] { return renderMetrics(snapshot()); }),
-             "text/plain; version=0.0.4; charset=utf-8");
+             "text/plain; version=0.0.4; charset=utf-8", Status::Ok, body);
     else
-        send(responder, "not found\n", "text/plain; charset=utf-8", Status::NotFound);
+        send(responder, "not found\n", "text/plain; charset=utf-8", Status::NotFound, body);
     return true;
 }
 

@@ -12,9 +12,9 @@ class Fleet;
 class QHostAddress;
 
 // Serves the status page, its JSON and the metrics from the program's own
-// thread. Every request must carry the token, as ?token=TOKEN or as
-// "Authorization: Bearer TOKEN"; without it any path gets a 401 that says
-// how to pass it.
+// thread, to GET and to HEAD (the same headers, no body). Every request
+// must carry the token, as ?token=TOKEN or as "Authorization: Bearer
+// TOKEN"; without it any path gets a 401 that says how to pass it.
 class StatusServer final : public QAbstractHttpServer
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "overlimitwatch.h"
 #include "requestframer.h"
 #include "tokenbucket.h"
 #include "wiremessages.h"
@@ -7,7 +8,6 @@
 #include <QObject>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 class OutputFlusher;
@@ -30,8 +30,7 @@ struct ClientState
     TokenBucket requests;
     TokenBucket chat;
     TokenBucket enters;
-    // Since when every request has been over the request rate, if it is.
-    std::optional<qint64> overSinceNs;
+    OverLimitWatch overLimit;
     qint32 loginFailures = 0;
 };
 

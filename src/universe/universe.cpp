@@ -47,6 +47,7 @@ void Universe::attach(ClientConnection &client)
     state.requests = TokenBucket(limits.requestsPerSecond, limits.requestBurst);
     state.chat = TokenBucket(limits.personChatPerSecond, limits.personChatBurst);
     state.enters = TokenBucket(limits.entersPerSecond, limits.enterBurst);
+    state.overLimit = OverLimitWatch(limits.overLimitCloseS);
     client.send(Wire::line(QJsonObject{{QLatin1String("ev"), QLatin1String("welcome")},
                                        {QLatin1String("proto"), 1},
                                        {QLatin1String("universe"), m_config.universe},
@@ -120,16 +121,15 @@ void Universe::fail(ClientConnection &client, qint32 rc, const QString &text)
 bool Universe::admit(ClientConnection &client, const Request &request, qint64 nowNs)
 {
     ClientState &state = client.state();
-    if (state.requests.take(nowNs)) {
-        state.overSinceNs.reset();
-        return true;
-    }
-    if (!state.overSinceNs) {
-        state.overSinceNs = nowNs;
-    } else if (static_cast<double>(nowNs - *state.overSinceNs) >= m_config.limits.overLimitCloseS * 1e9) {
+    const bool admitted = state.requests.take(nowNs);
+    // A flood the bucket keeps refilling gets a request through now and
+    // then; what ends it is how much of it was refused.
+    if (state.overLimit.count(!admitted, nowNs)) {
         fail(client, ResultCode::TooFast, QStringLiteral("over the request rate for too long"));
         return false;
     }
+    if (admitted)
+        return true;
     reply(client, request, ResultCode::TooFast);
     return false;
 }

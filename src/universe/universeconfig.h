@@ -1,5 +1,7 @@
 #pragma once
 
+#include "world/protocollimits.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -42,11 +44,11 @@ struct UniverseLimits
     double loginFailureDelayS = 1;
     double requestsPerSecond = 1000;
     double requestBurst = 2000;
-    double botRequestsPerSecond = 20000;
-    double botRequestBurst = 40000;
+    double botRequestsPerSecond = ProtocolLimits::BotRequestsPerSecond;
+    double botRequestBurst = ProtocolLimits::BotRequestBurst;
     double overLimitCloseS = 10;
-    double personChatPerSecond = 5;
-    double personChatBurst = 20;
+    double personChatPerSecond = ProtocolLimits::PersonChatPerSecond;
+    double personChatBurst = ProtocolLimits::PersonChatBurst;
     double entersPerSecond = 2;
     double enterBurst = 10;
 };

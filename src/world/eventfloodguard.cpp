@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 // Named texts carry no session; they share one key no session can have.
 constexpr qint32 NamedTextSpeaker = -1;
@@ -34,7 +36,8 @@ bool EventFloodGuard::admit(const QueuedWorldEvent &event, std::size_t queued, b
         return true;
     int &count = m_queuedBySpeaker[*speaker];
     if (count >= MaxQueuedPerSpeaker) {
-        countDrop(*speaker == NamedTextSpeaker ? QString() : event.name);
+        countDrop(*speaker == NamedTextSpeaker ? QString() : event.name,
+                  event.event == WorldEvent::AvatarChanged);
         return false;
     }
     ++count;
@@ -53,15 +56,15 @@ void EventFloodGuard::release(const QueuedWorldEvent &event)
         m_queuedBySpeaker.erase(it);
 }
 
-void EventFloodGuard::countDrop(const QString &speaker)
+void EventFloodGuard::countDrop(const QString &speaker, bool moves)
 {
     for (Dropped &dropped : m_dropped) {
-        if (dropped.speaker == speaker) {
+        if (dropped.speaker == speaker && dropped.moves == moves) {
             ++dropped.count;
             return;
         }
     }
-    m_dropped.push_back({speaker, 1});
+    m_dropped.push_back({speaker, moves, 1});
 }
 
 std::optional<QString> EventFloodGuard::takeNotice()
@@ -76,19 +79,30 @@ std::optional<QString> EventFloodGuard::takeNotice()
     QStringList parts;
     for (std::size_t i = 0; i < m_dropped.size() && i < NamesPerNotice; ++i) {
         const Dropped &dropped = m_dropped.at(i);
-        parts << (dropped.speaker.isEmpty()
-                      ? QStringLiteral(
-                            "%1 named texts were dropped: they came faster than the bot could relay them.")
-                            .arg(dropped.count)
-                      : QStringLiteral(
-                            "%1 lines from %2 were dropped: they came faster than the bot could relay "
-                            "them.")
-                            .arg(dropped.count)
-                            .arg(dropped.speaker));
+        if (dropped.speaker.isEmpty())
+            parts << QStringLiteral(
+                         "%1 named texts were dropped: they came faster than the bot could relay them.")
+                         .arg(dropped.count);
+        else if (dropped.moves)
+            parts << QStringLiteral(
+                         "%1 events from %2 were dropped: they came faster than the bot could handle "
+                         "them.")
+                         .arg(dropped.count)
+                         .arg(dropped.speaker);
+        else
+            parts << QStringLiteral(
+                         "%1 lines from %2 were dropped: they came faster than the bot could relay "
+                         "them.")
+                         .arg(dropped.count)
+                         .arg(dropped.speaker);
     }
-    if (m_dropped.size() > NamesPerNotice)
-        parts << QStringLiteral("%1 other people's lines were dropped as well.")
+    if (m_dropped.size() > NamesPerNotice) {
+        const bool anyMoves = std::any_of(m_dropped.begin() + NamesPerNotice, m_dropped.end(),
+                                          [](const Dropped &dropped) { return dropped.moves; });
+        parts << (anyMoves ? QStringLiteral("%1 other people's lines or events were dropped as well.")
+                           : QStringLiteral("%1 other people's lines were dropped as well."))
                      .arg(m_dropped.size() - NamesPerNotice);
+    }
     if (m_droppedForSpace > 0)
         parts << QStringLiteral("%1 events were dropped: the world sent more than the bot could handle.")
                      .arg(m_droppedForSpace);

@@ -45,18 +45,21 @@ public:
     std::optional<QString> takeNotice();
 
 private:
+    // What a speaker had dropped, told apart because the operator reads
+    // "lines" for chat and "events" for moves.
     struct Dropped
     {
         QString speaker;
+        bool moves = false;
         qint64 count = 0;
     };
 
     static std::optional<qint32> speakerOf(const QueuedWorldEvent &event);
-    void countDrop(const QString &speaker);
+    void countDrop(const QString &speaker, bool moves);
 
     Clock m_clock;
     QHash<qint32, int> m_queuedBySpeaker;
-    std::vector<Dropped> m_dropped; // by speaker, in order of first drop
+    std::vector<Dropped> m_dropped; // by speaker and kind, in order of first drop
     qint64 m_droppedForSpace = 0;
     std::optional<qint64> m_lastNotice;
 };

@@ -205,6 +205,14 @@ qint32 NetworkWorldControl::Say(const QString &text)
     return m_session.send(QStringLiteral("say"), {{QStringLiteral("text"), text}});
 }
 
+qint32 NetworkWorldControl::SayIfRoom(const QString &text)
+{
+    if (const qint32 rc = check(Need::World))
+        return rc;
+    return m_session.send(QStringLiteral("say"), {{QStringLiteral("text"), text}}, nullptr,
+                          SendQueue::Kind::Sheddable);
+}
+
 qint32 NetworkWorldControl::Whisper(qint32 session, const QString &text)
 {
     if (const qint32 rc = check(Need::World))

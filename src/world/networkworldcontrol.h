@@ -29,11 +29,11 @@
 // (RC_TIMEOUT).
 //
 // Say and Whisper do not wait. The relay calls them up to 50 times per heard
-// line, and their results are never looked at, so a round trip each would
-// only stall the program. They return 0 once the request is written, 13
-// without a session, 11 after the connection broke, 34 outside a world; the
-// server's reply (34 or 50 for a whisper to someone gone) is dropped when it
-// arrives.
+// line, and only counts what they refused, so a round trip each would only
+// stall the program. They return 0 once the request is queued, 13 without a
+// session, 11 after the connection broke, 34 outside a world, 62 when the
+// line was refused for room (see Floods); the server's reply (34 or 50 for
+// a whisper to someone gone) is dropped when it arrives.
 //
 // Failed connects are remembered (ConnectFailureMemory, 2 s): a CreateSession
 // to the same host and port right after a failure returns the same code at
@@ -62,9 +62,11 @@
 //
 // Floods. A person who talks faster than the fleet relays loses their excess
 // lines, not the bot its connection (EventFloodGuard), and the operator hears
-// of it once a minute at most. A universe that stops reading what the bot
-// sends gets MaxUnsentBytes at most; past that the session is lost, as if
-// the connection had broken.
+// of it once a minute at most. A universe that reads slower than the fleet
+// relays costs the lines sent with SayIfRoom, which wait their turn behind
+// everything else and are dropped once too many wait (SendQueue); what else
+// is sent keeps its place. Only a universe that takes nothing of it for
+// SessionTimes::unreadMs loses the session, as if the connection had broken.
 class NetworkWorldControl final : public QObject, public WorldControl
 {
     Q_OBJECT
@@ -100,6 +102,7 @@ public:
     qint32 SetStringAttribute(qint32 attribute, const QString &value) override;
     qint32 EnterWorld(const QString &world) override;
     qint32 Say(const QString &text) override;
+    qint32 SayIfRoom(const QString &text) override;
     qint32 Whisper(qint32 session, const QString &text) override;
     qint32 UpdateState() override;
     qint32 UniverseLogin() override;

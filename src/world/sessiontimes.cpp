@@ -33,6 +33,7 @@ SessionTimes SessionTimes::fromText(const QString &text, QString *error)
         {QLatin1StringView("idle"), &SessionTimes::keepaliveIdleMs},
         {QLatin1StringView("answer"), &SessionTimes::keepaliveAnswerMs},
         {QLatin1StringView("unacknowledged"), &SessionTimes::unacknowledgedMs},
+        {QLatin1StringView("unread"), &SessionTimes::unreadMs},
     };
     QStringList faults;
     for (const QString &item : text.split(u',', Qt::SkipEmptyParts)) {
@@ -50,8 +51,8 @@ SessionTimes SessionTimes::fromText(const QString &text, QString *error)
     }
     if (error)
         *error = faults.isEmpty() ? QString()
-                                  : QStringLiteral("ignored %1 (expected connect, reply, idle, answer or "
-                                                   "unacknowledged = milliseconds above 0)")
+                                  : QStringLiteral("ignored %1 (expected connect, reply, idle, answer, "
+                                                   "unacknowledged or unread = milliseconds above 0)")
                                         .arg(faults.join(QStringLiteral(", ")));
     return times;
 }

@@ -24,6 +24,11 @@ struct SessionTimes
     // (TCP_USER_TIMEOUT), so a bot that talks into a dead line learns of
     // it too, not only an idle one.
     int unacknowledgedMs = 25000;
+    // Requests waiting to leave, and not a byte of them taken for this
+    // long: the universe stopped reading, and the session is lost. One
+    // that reads slowly is never lost for that; the bot sheds its relayed
+    // lines instead (SendQueue).
+    int unreadMs = 30000;
 
     // The defaults with whatever TEVO_TEST_SESSION_TIMES sets.
     static SessionTimes fromEnvironment();

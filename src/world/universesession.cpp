@@ -44,6 +44,10 @@ UniverseSession::UniverseSession(EventSink events, LossSink losses, QObject *par
 {
     m_keepalive.setSingleShot(true);
     connect(&m_keepalive, &QTimer::timeout, this, &UniverseSession::checkKeepalive);
+    m_unread.setSingleShot(true);
+    connect(&m_unread, &QTimer::timeout, this, &UniverseSession::checkUnread);
+    m_paceWait.setSingleShot(true);
+    connect(&m_paceWait, &QTimer::timeout, this, &UniverseSession::sendHeld);
 }
 
 UniverseSession::~UniverseSession()
@@ -79,6 +83,7 @@ qint32 UniverseSession::connectSocket(const QString &host, quint16 port)
     m_port = port;
     m_state = State::Connecting;
     connect(m_socket, &QTcpSocket::readyRead, this, &UniverseSession::readAvailable);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { m_lastTakenMs = monotonicMs(); });
     connect(m_socket, &QTcpSocket::disconnected, this,
             [this] { lose(QStringLiteral("closed by the server")); });
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
@@ -152,10 +157,13 @@ void UniverseSession::close(bool sayBye)
     m_timedOut.clear();
     m_keepalive.stop();
     m_pingSentMs.reset();
+    m_unread.stop();
+    m_paceWait.stop();
+    m_queue.clear();
     ++m_serial;
 }
 
-qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint32 *id)
+qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint32 *id, SendQueue::Kind kind)
 {
     switch (m_state) {
     case State::Idle:
@@ -168,14 +176,16 @@ qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint3
     // The server would close the connection on a longer line.
     if (line.size() > LineFramer::MaxLineBytes)
         return ResultCode::BadRequest;
-    if (m_socket->bytesToWrite() + line.size() > MaxUnsentBytes) {
-        lose(QStringLiteral("the universe stopped reading what the bot sends"));
-        return ResultCode::ConnectionLost;
+    switch (m_queue.offer(kind, line, m_socket->bytesToWrite(), QDeadlineTimer::current().deadlineNSecs())) {
+    case SendQueue::Verdict::Refused: return ResultCode::TooFast;
+    case SendQueue::Verdict::Held:
+        if (m_queue.waitsForPace() && !m_paceWait.isActive())
+            m_paceWait.start(1);
+        return ResultCode::Success;
+    case SendQueue::Verdict::Send: break;
     }
-    if (m_socket->write(line) != line.size()) {
-        lose(QStringLiteral("write failed"));
+    if (!writeLine(line))
         return ResultCode::ConnectionLost;
-    }
     // A request that waits for its reply goes out now (with whatever was
     // queued before it, in order); the rest, the relay's says and whispers,
     // stay in the socket's buffer until control returns to the event loop,
@@ -188,6 +198,35 @@ qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint3
     if (id)
         *id = requestId;
     return ResultCode::Success;
+}
+
+bool UniverseSession::writeLine(const QByteArray &line)
+{
+    if (m_socket->bytesToWrite() == 0) {
+        // The wait for the universe to take what is queued starts now.
+        m_lastTakenMs = monotonicMs();
+        if (!m_unread.isActive())
+            m_unread.start(m_times.unreadMs);
+    }
+    if (m_socket->write(line) != line.size()) {
+        lose(QStringLiteral("write failed"));
+        return false;
+    }
+    m_queue.sent(line.size());
+    return true;
+}
+
+void UniverseSession::sendHeld()
+{
+    const qint64 now = QDeadlineTimer::current().deadlineNSecs();
+    while (m_state == State::Open && m_socket) {
+        const std::optional<QByteArray> line = m_queue.takeDue(now);
+        if (!line || !writeLine(*line))
+            break;
+    }
+    // The pace gives a few lines a millisecond; replies bring the rest.
+    if (m_state == State::Open && m_queue.waitsForPace() && !m_paceWait.isActive())
+        m_paceWait.start(1);
 }
 
 qint32 UniverseSession::request(const QString &op, const QJsonObject &fields, ServerMessage *reply)
@@ -261,6 +300,11 @@ void UniverseSession::handleMessage(const ServerMessage &message)
     case Kind::Reply:
         if (m_awaitedId != 0 && message.replyId == m_awaitedId)
             m_awaitedReply = message;
+        // Each reply shows the universe took one more request: room for
+        // what the queue held back.
+        m_queue.answered();
+        if (m_queue.heldBytes() > 0)
+            sendHeld();
         return; // replies of calls that did not wait end here
     case Kind::Welcome:
         if (m_state == State::Connecting && m_nonce.isEmpty())
@@ -287,6 +331,9 @@ void UniverseSession::lose(const QString &why)
     m_state = State::Lost;
     m_keepalive.stop();
     m_pingSentMs.reset();
+    m_unread.stop();
+    m_paceWait.stop();
+    m_queue.clear();
     if (QTcpSocket *socket = m_socket) {
         // Often inside one of the socket's own signals: let Qt finish
         // with it first; its destructor closes the connection.
@@ -337,8 +384,25 @@ void UniverseSession::checkKeepalive()
         m_keepalive.start(int(m_times.keepaliveIdleMs - quiet));
         return;
     }
-    if (send(QStringLiteral("ping"), {}) != ResultCode::Success)
+    // A ping that finds the buffer full waits for an answer all the same:
+    // a universe that neither reads nor says a word is dead either way.
+    const qint32 rc = send(QStringLiteral("ping"), {});
+    if (rc != ResultCode::Success && rc != ResultCode::TooFast)
         return; // the send ended the session itself
     m_pingSentMs = now;
     m_keepalive.start(m_times.keepaliveAnswerMs);
+}
+
+void UniverseSession::checkUnread()
+{
+    if (m_state != State::Open || !m_socket || m_socket->bytesToWrite() == 0)
+        return; // the next request to wait starts the watch again
+    const qint64 waited = monotonicMs() - m_lastTakenMs;
+    if (waited >= m_times.unreadMs) {
+        lose(QStringLiteral("the universe stopped reading what the bot sends: %1 bytes waited %2 ms")
+                 .arg(m_socket->bytesToWrite())
+                 .arg(waited));
+        return;
+    }
+    m_unread.start(int(m_times.unreadMs - waited));
 }

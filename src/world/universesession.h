@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocolmessages.h"
+#include "sendqueue.h"
 #include "sessiontimes.h"
 
 #include <QDeadlineTimer>
@@ -45,6 +46,14 @@ class QTcpSocket;
 // `error` event saying the universe is shutting down loses the session at
 // once rather than at the close that follows.
 //
+// A slow universe. SendQueue decides what goes onto the wire when: kept
+// requests at once, shed-able ones while little awaits the universe's
+// replies, at a pace below its limit; the rest wait in the queue, and
+// what does not fit there is refused (RC_TOO_FAST, nothing sent). A
+// universe that reads slowly is never given up for that; only one that
+// takes not a byte of what waits in the socket for the unread time is, as
+// if the connection had broken.
+//
 // The loss sink hears once per connection that an Open session was lost;
 // a connection that never became Open and a close() from the owner are not
 // announced.
@@ -57,9 +66,6 @@ public:
 
     static constexpr int DefaultConnectTimeoutMs = SessionTimes{}.connectMs;
     static constexpr int DefaultReplyTimeoutMs = SessionTimes{}.replyMs;
-    // What the session holds for a universe that has stopped reading; past
-    // it the connection counts as broken.
-    static constexpr qint64 MaxUnsentBytes = 4 * 1024 * 1024;
 
     using EventSink = std::function<void(const ServerMessage &)>;
     using LossSink = std::function<void(qint32 reason)>;
@@ -95,10 +101,12 @@ public:
     void close(bool sayBye);
 
     // Queues one request without waiting: 0, or why it was not sent (no
-    // session, connection lost, a line over the size limit). With an id
-    // asked for, the request is awaited and written at once; otherwise it
-    // leaves when control returns to the event loop.
-    qint32 send(const QString &op, const QJsonObject &fields, qint32 *id = nullptr);
+    // session, connection lost, a line over the size limit, RC_TOO_FAST
+    // when the send queue refused it). With an id asked for, the request
+    // is awaited and written at once; otherwise it leaves when control
+    // returns to the event loop, or later, when the queue holds it.
+    qint32 send(const QString &op, const QJsonObject &fields, qint32 *id = nullptr,
+                SendQueue::Kind kind = SendQueue::Kind::Kept);
     // Sends a request and waits for its reply: the reply's rc, RC_TIMEOUT or
     // RC_CONNECTION_LOST. The reply is stored in *reply when it came.
     qint32 request(const QString &op, const QJsonObject &fields, ServerMessage *reply);
@@ -115,6 +123,9 @@ private:
     qint32 nextId();
     void startKeepalive();
     void checkKeepalive();
+    void checkUnread();
+    bool writeLine(const QByteArray &line);
+    void sendHeld();
 
     EventSink m_events;
     LossSink m_losses;
@@ -140,4 +151,11 @@ private:
     QTimer m_keepalive;
     qint64 m_lastReceivedMs = 0;        // monotonic
     std::optional<qint64> m_pingSentMs; // the ping awaiting any sign of life
+
+    SendQueue m_queue;
+    QTimer m_paceWait; // held lines that wait for the pace alone
+    // The unread watch, re-armed the same way: since when the universe has
+    // taken nothing of what waits for it.
+    QTimer m_unread;
+    qint64 m_lastTakenMs = 0; // monotonic
 };

@@ -41,6 +41,11 @@ public:
     virtual qint32 SetStringAttribute(qint32 attribute, const QString &value) = 0;
     virtual qint32 EnterWorld(const QString &world) = 0;
     virtual qint32 Say(const QString &text) = 0;
+    // Say for a line that may give way to the rest when the universe takes
+    // the bot's lines slower than they come: it waits behind everything
+    // else the bot sends, and once too many such lines wait, it is refused
+    // with RC_TOO_FAST and not said.
+    virtual qint32 SayIfRoom(const QString &text) { return Say(text); }
     virtual qint32 Whisper(qint32 session, const QString &text) = 0;
     virtual qint32 UpdateState() = 0;
     virtual qint32 UniverseLogin() = 0;

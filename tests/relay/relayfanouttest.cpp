@@ -220,6 +220,41 @@ private slots:
         QCOMPARE(QFile::exists(f.fixture.fleet->dataPath(u"Logs/CompiledLog.txt"_s)), relayed);
     }
 
+    // A bot whose universe has fallen behind drops the lines of a speaker
+    // beyond a person's chat rate; a quiet speaker's line still goes
+    // through it, and the drops are counted for the slot that dropped them
+    // and told to the operator once the loop is free.
+    void backedUpBotDropsOnlyFastSpeakers()
+    {
+        FanoutFixture f;
+        f.fixture.state().Stats.setClock([] { return qint64(5000000); });
+        f.fixture.sdk(5).setBackedUp(true);
+        const int share = int(SpeakerShares::Burst);
+        const int over = 3;
+        QStringList flood;
+        for (int i = 0; i < share + over; ++i) {
+            flood << u"[Flood]:      spam %1"_s.arg(i);
+            f.fanout.WriteChatLog(u"[Flood]"_s, u"spam %1"_s.arg(i), SlotNumber(1), false, SessionId(90));
+        }
+        f.fanout.WriteChatLog(u"Ann"_s, u"hi"_s, SlotNumber(2), false, SessionId(91));
+
+        const auto saidBy = [&](int slot) {
+            QStringList texts;
+            for (const WorldCall &call : f.fixture.sdk(slot).callsOf(WorldOperation::Say))
+                texts << call.arguments.at(0).toString();
+            return texts;
+        };
+        QCOMPARE(saidBy(5), flood.mid(0, share) + QStringList{u"Ann:      hi"_s});
+        QCOMPARE(saidBy(6), flood + QStringList{u"Ann:      hi"_s});
+        QCOMPARE(f.fixture.state().Stats.slot(5).linesShed, quint64(over));
+        QCOMPARE(f.fixture.state().Stats.slot(6).linesShed, 0u);
+        QCOMPARE(f.fixture.state().Stats.slot(1).linesRelayed, quint64(share + over));
+        QTRY_COMPARE(
+            f.fixture.notifier.messages,
+            QStringList{u"Slot number 5: 3 relayed lines were dropped: the universe takes them slower "
+                        "than the fleet relays them."_s});
+    }
+
     void relaysEmoteWithoutSlashCommand()
     {
         QCOMPARE(RelayFanout::relayedText(u"Bob"_s, u"/me waves"_s, true), u"Bob waves"_s);

@@ -24,9 +24,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Slot 2 is online near Ann and a stranger whose name is markup; slot 7 is
-// set up but offline and its bot name has every character the formats
-// must escape.
+// Slot 2 is online near Ann and a stranger whose name is markup, and had
+// two relayed lines to drop; slot 7 is set up but offline and its bot name
+// has every character the formats must escape.
 struct RenderedFleet
 {
     RenderedFleet()
@@ -37,6 +37,9 @@ struct RenderedFleet
         f.arrive(2, u"[Other]"_s, 13);
         f.say(2, u"[Other]"_s, 13, u"#AreYouAStandardTeVoPhoneBot?"_s);
         f.say(2, u"Ann"_s, 11, u"hello"_s);
+        // Slot 2's universe fell behind twice (the relay counts it so).
+        f.state().Stats.lineShed(2);
+        f.state().Stats.lineShed(2);
         f.fixture.fillSlot(7);
         f.state().Details.setCell(7, DetailColumn::BotName, Tricky);
         f.state().Details.setCell(7, DetailColumn::PrivilegePassword, u"sekrit-pw"_s);
@@ -258,6 +261,7 @@ private slots:
         QCOMPARE(first.value(u"people"_s).toArray().at(1).toString(), RenderedFleet::Stranger);
         QCOMPARE(first.value(u"people_count"_s).toInt(), 3);
         QCOMPARE(first.value(u"lines_heard"_s).toInt(), 1);
+        QCOMPARE(first.value(u"lines_shed"_s).toInt(), 2);
         QCOMPARE(slotArray.at(1).toObject().value(u"name"_s).toString(), RenderedFleet::Tricky);
         QCOMPARE(root.value(u"peers"_s).toArray().at(0).toObject().value(u"name"_s).toString(), u"[Other]"_s);
         QCOMPARE(root.value(u"muted_names"_s).toInt(), 1);
@@ -277,6 +281,9 @@ private slots:
         QVERIFY(lines.contains(u"tevo_phonebot_slot_people_near{slot=\"2\",name=\"Bot2\"} 3"_s));
         QVERIFY(lines.contains(u"tevo_phonebot_slot_lines_heard_total{slot=\"2\",name=\"Bot2\"} 1"_s));
         QVERIFY(lines.contains(u"tevo_phonebot_slot_lines_relayed_total{slot=\"2\",name=\"Bot2\"} 1"_s));
+        QVERIFY(lines.contains(u"tevo_phonebot_slot_lines_shed_total{slot=\"2\",name=\"Bot2\"} 2"_s));
+        QVERIFY(lines.contains(u"# TYPE tevo_phonebot_lines_shed_total counter"_s));
+        QVERIFY(lines.contains(u"tevo_phonebot_lines_shed_total 2"_s));
         QVERIFY(
             lines.contains(u"tevo_phonebot_commands_total{command=\"AreYouAStandardTeVoPhoneBot?\"} 1"_s));
         QVERIFY(lines.contains(u"# TYPE tevo_phonebot_slot_whispers_total counter"_s));

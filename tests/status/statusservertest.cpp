@@ -168,13 +168,60 @@ private slots:
                         .body.contains("tevo_phonebot_slot_up{slot=\"3\",name=\"Bot3\"} 0\n"));
     }
 
-    void onlyGetIsAnswered()
+    // HEAD is answered as GET is, with the same headers and no body; other
+    // methods are refused and told which are allowed.
+    void headIsGetWithoutTheBody_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("withToken");
+        QTest::addColumn<QByteArray>("statusLine");
+        QTest::newRow("page") << u"/"_s << true << QByteArray("HTTP/1.1 200 OK");
+        QTest::newRow("metrics") << u"/metrics"_s << true << QByteArray("HTTP/1.1 200 OK");
+        QTest::newRow("unknown path") << u"/nope"_s << true << QByteArray("HTTP/1.1 404 Not Found");
+        QTest::newRow("no token") << u"/"_s << false << QByteArray("HTTP/1.1 401 Unauthorized");
+    }
+    void headIsGetWithoutTheBody()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, withToken);
+        QFETCH(QByteArray, statusLine);
+        ServedFleet s;
+        auto socket = s.connectRaw();
+        const QByteArray target =
+            path.toLatin1() + (withToken ? "?token=" + s.token.toLatin1() : QByteArray());
+        const auto ask = [&](const QByteArray &method) {
+            socket->write(method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        };
+        QByteArray received;
+        const auto headersAt = [&](qsizetype from) { return received.indexOf("\r\n\r\n", from); };
+        ask("HEAD");
+        QTRY_VERIFY((received += socket->readAll(), headersAt(0) >= 0));
+        const qsizetype headEnd = headersAt(0) + 4;
+        // The GET's answer follows at once: a body of the HEAD's would come first.
+        ask("GET");
+        QTRY_VERIFY((received += socket->readAll(), headersAt(headEnd) >= 0));
+        const QByteArray headAnswer = received.left(headEnd);
+        const QByteArray getHeaders = received.mid(headEnd, headersAt(headEnd) + 4 - headEnd);
+        QVERIFY2(received.mid(headEnd).startsWith(statusLine), received.constData());
+        QCOMPARE(headAnswer, getHeaders);
+        const qsizetype length = headAnswer.indexOf("Content-Length: ");
+        QVERIFY(length >= 0);
+        const qint64 bodyBytes =
+            headAnswer.mid(length + 16, headAnswer.indexOf("\r\n", length) - length - 16).toLongLong();
+        QTRY_COMPARE((received += socket->readAll(), received.size() - headEnd - getHeaders.size()),
+                     bodyBytes);
+        QCOMPARE(bodyBytes > 0, withToken);
+    }
+
+    void otherMethodsAreRefused()
     {
         ServedFleet s;
         auto socket = s.connectRaw();
         socket->write("DELETE /?token=" + s.token.toLatin1() + " HTTP/1.1\r\nHost: x\r\n\r\n");
-        QTRY_VERIFY(socket->canReadLine());
-        QCOMPARE(socket->readLine(), QByteArray("HTTP/1.1 405 Method Not Allowed\r\n"));
+        QByteArray answer;
+        QTRY_VERIFY((answer += socket->readAll(), answer.contains("\r\n\r\n")));
+        QVERIFY2(answer.startsWith("HTTP/1.1 405 Method Not Allowed\r\n"), answer.constData());
+        QVERIFY2(answer.contains("\r\nAllow: GET, HEAD\r\n"), answer.constData());
     }
 
     void addressesAreChecked_data()

@@ -159,6 +159,11 @@ qint32 ScriptedWorldControl::Say(const QString &text)
     return record(WorldOperation::Say, {text});
 }
 
+qint32 ScriptedWorldControl::SayIfRoom(const QString &text)
+{
+    return m_backedUp ? ResultCode::TooFast : Say(text);
+}
+
 qint32 ScriptedWorldControl::Whisper(qint32 session, const QString &text)
 {
     return record(WorldOperation::Whisper, {session, text});

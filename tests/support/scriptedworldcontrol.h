@@ -43,6 +43,10 @@ public:
     // Raises at once, as if ProcessEvents had been called for this one event.
     void raiseNow(WorldEvent event, const QMap<qint32, QVariant> &attributes = {});
 
+    // While backed up, SayIfRoom says nothing and returns RC_TOO_FAST, as
+    // for a bot whose universe has fallen behind; Say still goes.
+    void setBackedUp(bool backedUp) { m_backedUp = backedUp; }
+
     // What connectedUniverse() returns until set again; empty at first.
     void setConnectedUniverse(const QString &universe) { m_connectedUniverse = universe; }
     QString connectedUniverse() const override { return m_connectedUniverse; }
@@ -73,6 +77,7 @@ public:
     qint32 SetStringAttribute(qint32 attribute, const QString &value) override;
     qint32 EnterWorld(const QString &world) override;
     qint32 Say(const QString &text) override;
+    qint32 SayIfRoom(const QString &text) override;
     qint32 Whisper(qint32 session, const QString &text) override;
     qint32 UpdateState() override;
     qint32 UniverseLogin() override;
@@ -92,6 +97,7 @@ private:
     QHash<qint32, QString> m_strings;
     QString m_connectedUniverse;
     std::function<void(WorldOperation)> m_observer;
+    bool m_backedUp = false;
 };
 
 // The calls of all slots in the order they were made, for tests of the

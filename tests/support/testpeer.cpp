@@ -160,6 +160,11 @@ bool TestPeer::isConnected() const
 
 void TestPeer::readLines()
 {
+    if (m_discarding) {
+        m_socket->readAll();
+        emit changed();
+        return;
+    }
     if (!m_framer.append(m_socket->readAll()))
         return;
     QByteArray line;

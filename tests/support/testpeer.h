@@ -61,6 +61,9 @@ public:
     bool waitUntil(const std::function<bool()> &done, int waitMs = WaitMs);
     bool isConnected() const;
     QTcpSocket *socket() const { return m_socket; }
+    // From now on what arrives is read and dropped: a flooding peer must
+    // go on reading, or the server cuts it, without paying for every line.
+    void discardIncoming() { m_discarding = true; }
 
 signals:
     void changed();
@@ -74,4 +77,5 @@ private:
     QByteArray m_nonce;
     QList<QJsonObject> m_received;
     qint32 m_nextId = 1;
+    bool m_discarding = false;
 };

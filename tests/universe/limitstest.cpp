@@ -1,10 +1,12 @@
 #include "testregistry.h"
-#include "universe/tokenbucket.h"
+#include "universe/overlimitwatch.h"
 #include "universefixture.h"
 #include "world/loginproof.h"
+#include "world/tokenbucket.h"
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 const QJsonObject ping{{QLatin1String("op"), QLatin1String("ping")}};
@@ -61,6 +63,46 @@ private slots:
         for (const qint64 t : times)
             got << bucket.take(t);
         QCOMPARE(got, taken);
+    }
+
+    // Seconds of requests, each given as refused and admitted counts, and
+    // the second in which the connection is closed (-1: never).
+    void overLimitWatch_data()
+    {
+        QTest::addColumn<QList<int>>("refused");
+        QTest::addColumn<QList<int>>("admitted");
+        QTest::addColumn<int>("closedIn");
+        const auto times = [](int count, int value) { return QList<int>(count, value); };
+        QTest::newRow("every request refused") << times(11, 100) << times(11, 0) << 10;
+        // The bucket lets one through each second: the flood must end all the same.
+        QTest::newRow("a refilling bucket's flood") << times(11, 10000) << times(11, 1) << 10;
+        QTest::newRow("half refused") << times(20, 50) << times(20, 50) << -1;
+        QTest::newRow("a third refused") << times(20, 10) << times(20, 20) << -1;
+        QList<int> gap = times(9, 100) << 0;
+        gap += times(11, 100);
+        QTest::newRow("a second without requests starts the count again") << gap << times(21, 0) << 20;
+        QList<int> lull = times(9, 100) << 10;
+        lull += times(11, 100);
+        QList<int> lullAdmitted = times(9, 0) << 10;
+        lullAdmitted += times(11, 0);
+        QTest::newRow("a second within the rate starts it again") << lull << lullAdmitted << 20;
+    }
+    void overLimitWatch()
+    {
+        QFETCH(QList<int>, refused);
+        QFETCH(QList<int>, admitted);
+        QFETCH(int, closedIn);
+        OverLimitWatch watch(10);
+        constexpr qint64 second = 1000000000;
+        int closedAt = -1;
+        for (int s = 0; s < refused.size() && closedAt < 0; ++s) {
+            // Only the counts of a second matter, not their order in it.
+            const int total = refused.at(s) + admitted.at(s);
+            for (int i = 0; i < total && closedAt < 0; ++i)
+                if (watch.count(i >= admitted.at(s), s * second + i * (second / total)))
+                    closedAt = s;
+        }
+        QCOMPARE(closedAt, closedIn);
     }
 
     void connectionCap()
@@ -180,6 +222,76 @@ private slots:
         }));
         QCOMPARE(peer->events(QStringLiteral("error")).first().value(QLatin1String("rc")).toInt(), 62);
         QVERIFY(peer->waitClosed());
+    }
+
+    // Row by row: a ping flood far over the limit, which the bucket lets
+    // through now and then, is closed once the time has passed; a client
+    // just under the limit, and one refused a third of the time, stay. The
+    // pings go out in batches at a steady tick, as a client keeps a pace.
+    void overLimitClose_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("perTick");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("someRefused");
+        QTest::newRow("pings a thousand times the limit") << 10.0 << 100 << true << true;
+        QTest::newRow("just under the limit") << 250.0 << 2 << false << false;
+        QTest::newRow("over a third of the pings refused") << 250.0 << 4 << false << true;
+    }
+    void overLimitClose()
+    {
+        QFETCH(double, rate);
+        QFETCH(int, perTick);
+        QFETCH(bool, closed);
+        constexpr double closeS = 0.5;
+        constexpr int tickMs = 10; // 250 a second is 2.5 a tick
+        UniverseFixture f(UniverseFixture::withLimits({{QLatin1String("requests_per_second"), rate},
+                                                       {QLatin1String("request_burst"), 20},
+                                                       {QLatin1String("over_limit_close_s"), closeS}}));
+        QElapsedTimer clock;
+        clock.start();
+        TestPeer *peer = f.person(1);
+        QVERIFY(peer);
+        QTimer pace;
+        pace.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&pace, &QTimer::timeout, peer, [&] {
+            for (int i = 0; i < perTick; ++i)
+                peer->send(ping);
+        });
+        pace.start(tickMs);
+        const auto ended = [&] {
+            return !peer->events(QStringLiteral("error")).isEmpty() || !peer->isConnected();
+        };
+        // Four times the close time: a client that stays has stayed that long.
+        QVERIFY(peer->waitUntil([&] { return ended() || clock.elapsed() >= 4000 * closeS; }, 10000));
+        pace.stop();
+        if (closed) {
+            QVERIFY2(ended(), "still connected");
+            QVERIFY(clock.elapsed() >= 1000 * closeS);
+            const QJsonObject error = peer->events(QStringLiteral("error")).first();
+            QCOMPARE(error.value(QLatin1String("rc")).toInt(), 62);
+            QCOMPARE(error.value(QLatin1String("text")).toString(),
+                     QStringLiteral("over the request rate for too long"));
+            QVERIFY(peer->waitClosed());
+            qInfo("closed %lld ms after the login", clock.elapsed());
+            return;
+        }
+        QVERIFY(!ended());
+        // The probe's reply comes after everything the server did before.
+        const qint32 probe = peer->send(ping);
+        QVERIFY(peer->replyTo(probe).contains(QLatin1String("rc")));
+        QVERIFY(peer->events(QStringLiteral("error")).isEmpty());
+        QVERIFY(peer->isConnected());
+        int replies = 0;
+        int refused = 0;
+        for (const QJsonObject &message : peer->received()) {
+            replies += message.contains(QLatin1String("re")) ? 1 : 0;
+            refused += message.value(QLatin1String("rc")).toInt() == 62 ? 1 : 0;
+        }
+        QFETCH(bool, someRefused);
+        QCOMPARE(refused > 0, someRefused);
+        QVERIFY2(2 * refused < replies,
+                 qPrintable(QStringLiteral("%1 of %2 refused").arg(refused).arg(replies)));
     }
 
     void personChatRate_data()

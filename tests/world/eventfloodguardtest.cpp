@@ -56,6 +56,40 @@ private slots:
         QVERIFY(!guard.admit(eventOf(WorldEvent(kind), 7, u"Cleo"_s), EventFloodGuard::MaxQueued));
     }
 
+    // The notice says what was dropped: lines of chat, moves as events.
+    void noticeSaysWhatWasDropped_data()
+    {
+        QTest::addColumn<QList<int>>("kinds"); // one speaker each, session 10 on, named P10 on
+        QTest::addColumn<QString>("notice");
+        const int chat = int(WorldEvent::ChatHeard);
+        const int moves = int(WorldEvent::AvatarChanged);
+        const QString lines = u" were dropped: they came faster than the bot could relay them."_s;
+        const QString events = u" were dropped: they came faster than the bot could handle them."_s;
+        QTest::newRow("chat") << QList<int>{chat} << u"400 lines from P10"_s + lines;
+        QTest::newRow("moves") << QList<int>{moves} << u"400 events from P10"_s + events;
+        QTest::newRow("chat and moves")
+            << QList<int>{chat, moves}
+            << u"400 lines from P10"_s + lines + u" 400 events from P11"_s + events;
+        QTest::newRow("more people than a notice names")
+            << QList<int>{chat, chat, chat, chat, moves}
+            << u"400 lines from P10%1 400 lines from P11%1 400 lines from P12%1 2 other people's lines or "
+               u"events "
+               "were dropped as well."_s.arg(lines);
+    }
+    void noticeSaysWhatWasDropped()
+    {
+        QFETCH(QList<int>, kinds);
+        EventFloodGuard guard;
+        const int cap = EventFloodGuard::MaxQueuedPerSpeaker;
+        for (qsizetype s = 0; s < kinds.size(); ++s) {
+            const QueuedWorldEvent event =
+                eventOf(WorldEvent(kinds.at(s)), qint32(10 + s), u"P%1"_s.arg(10 + s));
+            for (int i = 0; i < cap + 400; ++i)
+                guard.admit(event, 0);
+        }
+        QTEST(guard.takeNotice().value_or(QString()), "notice");
+    }
+
     void operatorHearsOncePerMinute()
     {
         qint64 now = 1000;

@@ -82,14 +82,14 @@ private slots:
     void timesFromText_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QList<int>>("times"); // connect, reply, idle, answer, unacknowledged
+        QTest::addColumn<QList<int>>("times"); // connect, reply, idle, answer, unacknowledged, unread
         QTest::addColumn<bool>("faulty");
-        QTest::newRow("unset") << QString() << QList<int>{3000, 10000, 15000, 10000, 25000} << false;
-        QTest::newRow("every field") << u"connect=1,reply=2, idle = 3,answer=4,unacknowledged=5"_s
-                                     << QList<int>{1, 2, 3, 4, 5} << false;
+        QTest::newRow("unset") << QString() << QList<int>{3000, 10000, 15000, 10000, 25000, 30000} << false;
+        QTest::newRow("every field") << u"connect=1,reply=2, idle = 3,answer=4,unacknowledged=5,unread=6"_s
+                                     << QList<int>{1, 2, 3, 4, 5, 6} << false;
         QTest::newRow("bad items keep their defaults")
             << u"reply=abc,idle=0,answer=-5,pause=9,idle,reply=700"_s
-            << QList<int>{3000, 700, 15000, 10000, 25000} << true;
+            << QList<int>{3000, 700, 15000, 10000, 25000, 30000} << true;
     }
 
     void timesFromText()
@@ -100,7 +100,7 @@ private slots:
         QString error;
         const SessionTimes read = SessionTimes::fromText(text, &error);
         QCOMPARE((QList<int>{read.connectMs, read.replyMs, read.keepaliveIdleMs, read.keepaliveAnswerMs,
-                             read.unacknowledgedMs}),
+                             read.unacknowledgedMs, read.unreadMs}),
                  times);
         QCOMPARE(!error.isEmpty(), faulty);
     }

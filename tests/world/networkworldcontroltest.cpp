@@ -7,6 +7,8 @@
 #include "world/lineframer.h"
 #include "world/loginproof.h"
 #include "world/resultcodes.h"
+#include "world/sendqueue.h"
+#include "world/sessiontimes.h"
 #include "world/waitstop.h"
 #include "world/worldattributes.h"
 
@@ -36,6 +38,12 @@ QByteArray chatLine(const QString &text, const QString &type = QStringLiteral("s
                  {u"name"_s, u"Ann"_s},
                  {u"text"_s, text},
                  {u"type"_s, type}});
+}
+
+// The bytes a say of `text` takes on the wire, for counting what fits.
+qint64 requestLineSize(const QString &text)
+{
+    return requestLine(u"say"_s, 10, {{u"text"_s, text}}).size();
 }
 
 QJsonObject parsed(const QByteArray &line)
@@ -528,12 +536,38 @@ private slots:
         QCOMPARE(control.UpdateState(), ResultCode::Success);
     }
 
-    // A universe that stops reading cannot make the bot hold its lines
-    // without bound: the session ends as if the connection had broken.
-    void universeThatStopsReadingLosesTheSession()
+    // A universe slower than the bot: shed-able lines wait for its replies
+    // and give way past HeldBytes, the rest keep their place up to
+    // MaxUnsentBytes, and the session stays as long as the universe takes
+    // anything; only one that takes nothing for the unread time loses it.
+    void slowUniverse_data()
     {
-        ScriptedServer server(S::botLogin() + Script{S::stall()});
+        QTest::addColumn<bool>("reads"); // after a pause shorter than the unread time
+        QTest::newRow("reads again and answers") << true;
+        QTest::newRow("reads nothing") << false;
+    }
+    void slowUniverse()
+    {
+        QFETCH(bool, reads);
+        const QString text(60000, u'x');
+        const qint64 lineBytes = requestLineSize(text);
+        // Nothing leaves before the loop runs, so the counts are exact.
+        const int atOnce = int((SendQueue::InFlightBytes - 1) / lineBytes) + 1;
+        const int held = int(SendQueue::HeldBytes / lineBytes);
+        const int kept = int(SendQueue::MaxUnsentBytes / lineBytes) - atOnce;
+        Script script = S::botLogin();
+        if (reads) {
+            script << S::pause(150);
+            for (int i = 0; i < atOnce + kept + held; ++i)
+                script << S::reply(0);
+        } else {
+            script << S::stall();
+        }
+        ScriptedServer server(script);
         NetworkWorldControl control;
+        SessionTimes times;
+        times.unreadMs = 600;
+        control.setTimes(times);
         control.InitInstance(65);
         EventRecorder recorder(control);
         enableFleetEvents(control);
@@ -541,15 +575,31 @@ private slots:
         login.port = server.port();
         QCOMPARE(runLogin(control, login), LoggedIn);
 
-        const QString text(60000, u'x');
-        const qint64 limit = 4 * UniverseSession::MaxUnsentBytes / text.size();
-        qint64 says = 0;
-        while (control.Say(text) == ResultCode::Success && says < limit)
-            ++says;
-        QVERIFY2(says < limit, "the lines unsent had no limit");
-        QCOMPARE(control.Say(u"hello?"_s), ResultCode::ConnectionLost);
+        int given = 0;
+        while (control.SayIfRoom(text) == ResultCode::Success)
+            ++given;
+        QCOMPARE(given, atOnce + held);
+        int said = 0;
+        while (control.Say(text) == ResultCode::Success)
+            ++said;
+        QCOMPARE(said, kept);
+        QCOMPARE(control.Whisper(7, text), ResultCode::TooFast);
+        QVERIFY(control.hasLiveConnection());
+
+        if (!reads) {
+            QTRY_VERIFY((control.ProcessEvents(0), !recorder.lines.isEmpty()));
+            QCOMPARE(recorder.lines, QStringList{u"UniverseConnectionLost 278=11"_s});
+            return;
+        }
+        // The replies let the held lines out, behind the kept ones, and
+        // nothing gave up on the universe meanwhile.
+        QTRY_VERIFY(server.scriptDone());
+        QCOMPARE(server.requestLines().size(), 4 + atOnce + kept + held);
         control.ProcessEvents(0);
-        QCOMPARE(recorder.lines, QStringList{u"UniverseConnectionLost 278=11"_s});
+        QCOMPARE(recorder.lines, QStringList());
+        QVERIFY(control.hasLiveConnection());
+        QCOMPARE(parsed(server.requestLines().at(4 + atOnce)).value(u"op"_s).toString(), u"say"_s);
+        QCOMPARE(control.SayIfRoom(u"room again"_s), ResultCode::Success);
     }
 
     void failedLoginTakesTheFreshNonce_data()

@@ -210,7 +210,8 @@ private slots:
             headAnswer.mid(length + 16, headAnswer.indexOf("\r\n", length) - length - 16).toLongLong();
         QTRY_COMPARE((received += socket->readAll(), received.size() - headEnd - getHeaders.size()),
                      bodyBytes);
-        QCOMPARE(bodyBytes > 0, withToken);
+        // Every answer has a body to leave out, the refusal's hint included.
+        QVERIFY(bodyBytes > 0);
     }
 
     void otherMethodsAreRefused()

@@ -41,7 +41,10 @@ private slots:
         const auto refuse = SafeFile::Links::Refuse;
         const QString notRegular = u"it is not a regular file"_s;
         const QString link = u"it is a symbolic link and is not followed"_s;
-        for (const auto &[links, name] : {std::pair{follow, "following links"}, {refuse, "refusing links"}}) {
+        for (const auto &mode : {std::pair{follow, "following links"}, {refuse, "refusing links"}}) {
+            // Plain names, not a structured binding: clang 14 cannot capture those.
+            const SafeFile::Links links = mode.first;
+            const char *const name = mode.second;
             const auto row = [&](const char *what) -> QTestData & {
                 return QTest::newRow(qPrintable(u"%1, %2"_s.arg(QLatin1String(what), QLatin1String(name))));
             };

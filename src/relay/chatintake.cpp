@@ -3,6 +3,7 @@
 #include "commanddispatcher.h"
 #include "peerbotexchange.h"
 #include "relaychain.h"
+#include "relayedtext.h"
 #include "relayfanout.h"
 
 #include "avatars/namelookups.h"
@@ -100,7 +101,7 @@ void ChatIntake::HandleChat(SessionId session, QString text, QString speaker, Sl
     if (isTriggerPhrase(text))
         m_fleet.SDK(slot).Whisper(session.value(), TriggerReply);
 
-    const bool emote = isEmote(text);
+    const bool emote = RelayedText::isEmote(text);
 
     if (text.startsWith(u'#')) {
         m_dispatcher.dispatch(session, text, speaker, slot);
@@ -138,10 +139,11 @@ void ChatIntake::HandleChat(SessionId session, QString text, QString speaker, Sl
     // relayed without its "/me" and with no separator, so it is measured as
     // relayed, and its tail goes on as an emote of those last characters.
     if (emote) {
-        const qsizetype length = speaker.size() + text.size() - EmoteMarkerDropped;
+        const qsizetype length = speaker.size() + text.size() - RelayedText::EmoteMarkerDropped;
         if (length > LineLimit)
-            m_fanout.WriteChatLog(speaker, EmoteMarker + text.right(length - LineLimit), slot, emote,
-                                  session);
+            m_fanout.WriteChatLog(speaker,
+                                  RelayedText::EmoteMarker.toString() + text.right(length - LineLimit), slot,
+                                  emote, session);
         return;
     }
     const qsizetype length = SeparatorAllowance + text.size() + speaker.size();

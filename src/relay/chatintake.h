@@ -20,9 +20,6 @@ public:
     // The separator's share of a relayed line when judging its length.
     static constexpr int SeparatorAllowance = 7;
     static inline const QString TriggerReply = QStringLiteral("What's it to you? >_<");
-    static inline const QString EmoteMarker = QStringLiteral("/me ");
-    // The relayed emote drops "/me" and keeps the space after it.
-    static constexpr qsizetype EmoteMarkerDropped = 3;
 
     ChatIntake(Fleet &fleet, RelayFanout &fanout, CommandDispatcher &dispatcher)
         : m_fleet(fleet), m_fanout(fanout), m_dispatcher(dispatcher)
@@ -34,7 +31,6 @@ public:
     void HandleChat(SessionId session, QString text, QString speaker, SlotNumber slot);
 
     static bool isTriggerPhrase(const QString &text);
-    static bool isEmote(const QString &text) { return text.startsWith(EmoteMarker); }
 
     // Splits a named text at its first ":" and drops the one character after
     // it; false when the text holds no ":".

@@ -1,5 +1,7 @@
 #include "chatlog.h"
 
+#include "relayedtext.h"
+
 #include "files/safefile.h"
 #include "fleet/fleet.h"
 #include "fleet/operatornotifier.h"
@@ -50,7 +52,7 @@ QByteArray ChatLog::formatLine(const QLocale &locale, const QDateTime &when, con
     QString line = locale.toString(when.date(), QLocale::ShortFormat) + tab +
                    timeWithSeconds(locale, when.time()) + tab + singleLine(speaker);
     if (emote)
-        line += singleLine(message.mid(3));
+        line += singleLine(RelayedText::emoteAction(message).toString());
     else
         line += u':' + tab + singleLine(message);
     line += QStringLiteral("\r\n");

@@ -1,10 +1,12 @@
 #include "echomemory.h"
 
+#include "relayedtext.h"
+
 #include <QVarLengthArray>
 
 namespace {
 
-constexpr QStringView Separator = u":      ";
+constexpr QStringView Separator = RelayedText::Separator;
 
 // Where a match may start: the text's start and every point right after a
 // separator.

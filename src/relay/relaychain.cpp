@@ -1,7 +1,9 @@
 #include "relaychain.h"
 
+#include "relayedtext.h"
+
 namespace {
-constexpr QStringView Separator = u":      ";
+constexpr QStringView Separator = RelayedText::Separator;
 } // namespace
 
 QVarLengthArray<QStringView, 8> RelayChainNames(QStringView text)

@@ -1,5 +1,7 @@
 #include "relayfanout.h"
 
+#include "relayedtext.h"
+
 #include "avatars/namelookups.h"
 #include "fleet/fleet.h"
 #include "world/resultcodes.h"
@@ -8,14 +10,6 @@ RelayFanout::RelayFanout(Fleet &fleet) : m_fleet(fleet), m_log(fleet)
 {
     m_shedNoticeTimer.setSingleShot(true);
     QObject::connect(&m_shedNoticeTimer, &QTimer::timeout, &m_shedNoticeTimer, [this] { tellShedding(); });
-}
-
-QString RelayFanout::relayedText(const QString &speaker, const QString &message, bool emote)
-{
-    if (emote)
-        return speaker + message.mid(3);
-    QString text = speaker;
-    return text.append(RelaySeparator).append(message);
 }
 
 void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, SlotNumber slot, bool emote,
@@ -31,13 +25,7 @@ void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, S
     // Every heard line passes here: the text is built in a buffer that
     // keeps its room from line to line.
     m_relayed.resize(0);
-    m_relayed += speaker;
-    if (emote) {
-        m_relayed += QStringView(message).sliced(std::min<qsizetype>(3, message.size()));
-    } else {
-        m_relayed += RelaySeparator;
-        m_relayed += message;
-    }
+    RelayedText::append(m_relayed, speaker, message, emote);
     const qint64 nowMs = state.Stats.nowMs();
     const bool kept = m_shares.withinShare(speaker, nowMs * 1000000);
     for (int i = 1; i <= FleetLimits::SlotCount; ++i) {

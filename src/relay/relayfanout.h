@@ -12,8 +12,6 @@
 
 class Fleet;
 
-inline constexpr QStringView RelaySeparator = u":      ";
-
 // The one way an ordinary heard line leaves the bot that heard it: it is
 // repeated through every other bot of the fleet that does not see the
 // speaker, then appended to the chat logs the operator switched on.
@@ -31,10 +29,6 @@ public:
     // The relay itself happens here, before the logs are written.
     void WriteChatLog(const QString &speaker, const QString &message, SlotNumber slot, bool emote,
                       SessionId session);
-
-    // What the other bots say: "Name:      text", or "Name waves" for the
-    // emote "/me waves".
-    static QString relayedText(const QString &speaker, const QString &message, bool emote);
 
     // True when the slot's bot sees the speaker of a line heard by the
     // hearing slot, so it heard the line itself. Session numbers are unique

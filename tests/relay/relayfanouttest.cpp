@@ -1,5 +1,6 @@
 #include "relay/relayfanout.h"
 #include "fleet/fleetlimits.h"
+#include "relay/relayedtext.h"
 #include "relayfixture.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
@@ -257,8 +258,8 @@ private slots:
 
     void relaysEmoteWithoutSlashCommand()
     {
-        QCOMPARE(RelayFanout::relayedText(u"Bob"_s, u"/me waves"_s, true), u"Bob waves"_s);
-        QCOMPARE(RelayFanout::relayedText(u"Bob"_s, u"/me waves"_s, false), u"Bob:      /me waves"_s);
+        QCOMPARE(RelayedText::make(u"Bob"_s, u"/me waves"_s, true), u"Bob waves"_s);
+        QCOMPARE(RelayedText::make(u"Bob"_s, u"/me waves"_s, false), u"Bob:      /me waves"_s);
     }
 };
 

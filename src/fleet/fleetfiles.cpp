@@ -1,6 +1,7 @@
 // The fleet's files: Settings.ini at start-up and on Apply, MuteList.txt at start-up.
 #include "fleet.h"
 #include "operatornotifier.h"
+#include "passwordopener.h"
 #include "settingslayout.h"
 #include "slotlisttext.h"
 #include "storage/ansitext.h"
@@ -22,26 +23,16 @@ void Fleet::LoadSettings()
     const QString path = dataPath(SettingsFileName);
     const TextFile::Read read = TextFile::readLines(path);
 
-    // The key is read only when a sealed line needs it, and never made here.
-    std::optional<LoadedKey> key;
-    QList<int> unopened;
+    PasswordOpener passwords(m_config.keyDirectory);
     SettingsLayout::fromLines(
         read.lines, m_state.Details, m_state.WelcomeMessage, [&](int slot, const QString &text) {
-            m_unopenedPasswordLines.at(slot - 1).clear();
-            if (!SealedText::looksSealed(text))
-                return text; // written in clear
-            if (!key)
-                key = SecretKey::load(m_config.keyDirectory, false);
-            const auto password = key->key
-                                      ? SealedText::open(*key->key, text, SettingsLayout::sealContext(slot))
-                                      : std::nullopt;
-            if (!password) {
-                unopened << slot;
-                m_unopenedPasswordLines.at(slot - 1) = text;
-                return QString();
-            }
-            return *password;
+            const qsizetype before = passwords.unopened().size();
+            const QString password = passwords.open(slot, text);
+            // Kept for Apply to write back while the password stays empty.
+            m_unopenedPasswordLines.at(slot - 1) = passwords.unopened().size() > before ? text : QString();
+            return password;
         });
+    const QList<int> &unopened = passwords.unopened();
 
     switch (read.outcome) {
     case TextFile::Read::Outcome::Read:
@@ -73,9 +64,8 @@ void Fleet::LoadSettings()
     // A sealed line taken as the password itself would fail every login
     // with no hint; an empty password and this message say what to do.
     if (!unopened.isEmpty()) {
-        const QString why =
-            key->key ? QStringLiteral("they were sealed with another key, or the lines are damaged")
-                     : key->problem;
+        const QString why = passwords.whyUnopened(
+            QStringLiteral("they were sealed with another key, or the lines are damaged"));
         const QString what =
             byApply(m_config)
                 ? QStringLiteral("type them again and press Apply. Until then Apply keeps their lines as "

@@ -2,9 +2,9 @@
 
 #include "fleet.h"
 #include "operatornotifier.h"
+#include "passwordopener.h"
 #include "settingslayout.h"
 #include "storage/mutelistfile.h"
-#include "storage/sealedtext.h"
 #include "storage/textfile.h"
 
 namespace {
@@ -63,24 +63,14 @@ std::optional<SettingsReload::Files> SettingsReload::readSettings(QString *probl
     }
 
     Files files;
-    std::optional<LoadedKey> key;
-    QList<int> unopened;
-    SettingsLayout::fromLines(read.lines, files.details, files.welcome, [&](int slot, const QString &text) {
-        if (!SealedText::looksSealed(text))
-            return text; // written in clear
-        if (!key)
-            key = SecretKey::load(m_fleet.config().keyDirectory, false);
-        const auto password =
-            key->key ? SealedText::open(*key->key, text, SettingsLayout::sealContext(slot)) : std::nullopt;
-        if (!password)
-            unopened << slot;
-        return password.value_or(QString());
-    });
+    PasswordOpener passwords(m_fleet.config().keyDirectory);
+    SettingsLayout::fromLines(read.lines, files.details, files.welcome,
+                              [&](int slot, const QString &text) { return passwords.open(slot, text); });
     // An empty password would log the bot out and fail its login.
-    if (!unopened.isEmpty()) {
-        const QString why = key->key ? QStringLiteral("sealed with another key, or damaged") : key->problem;
+    if (!passwords.unopened().isEmpty()) {
+        const QString why = passwords.whyUnopened(QStringLiteral("sealed with another key, or damaged"));
         *problem = QStringLiteral("the privilege password of %1 in %2 could not be opened (%3)")
-                       .arg(slotsText(unopened), path, why);
+                       .arg(slotsText(passwords.unopened()), path, why);
         return std::nullopt;
     }
     return files;

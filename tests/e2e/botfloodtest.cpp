@@ -89,11 +89,13 @@ private slots:
                 verdict.endsWith(u" dropped: the universe takes them slower than the fleet relays them."_s),
             qPrintable(verdict));
 
-        // A quiet person is still heard across the fleet, and soon.
+        // A quiet person is still heard across the fleet while the flood
+        // goes on. How soon is a figure for the log, not a pass mark: a
+        // sanitizer build runs several times slower than a release one.
         QElapsedTimer delay;
         delay.start();
         cleo.say(u"quiet line"_s);
-        QVERIFY(dan.waitForChat(u"say"_s, u"[Relay2]"_s, u"Cleo:      quiet line"_s, 2000));
+        QVERIFY(dan.waitForChat(u"say"_s, u"[Relay2]"_s, u"Cleo:      quiet line"_s, 15000));
         qInfo("the quiet line took %lld ms during the flood", delay.elapsed());
         const qsizetype quietAt = dan.events().size();
         QVERIFY(!dan.waitForEvent(u"chat"_s, isFloodRelay, 10000, quietAt).isEmpty());

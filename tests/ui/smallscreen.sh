@@ -8,34 +8,8 @@
 set -euo pipefail
 phonebot=$1
 
-for tool in Xvfb openbox xdotool xwininfo xprop; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed (scripts/install-deps.sh installs it)"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Waits up to 30 seconds for a condition (a command) to hold.
-wait_for() {
-  local what=$1
-  shift
-  for _ in $(seq 300); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  echo "FAIL: $what"
-  for log in "$work"/*.log; do echo "--- $log"; cat "$log"; done
-  exit 1
-}
+. "$(dirname "$0")/xsession.sh"
+require_tools Xvfb openbox xdotool xwininfo xprop
 
 # The program's visible windows, each as "X Y WIDTH HEIGHT" of its frame.
 frames() {
@@ -54,19 +28,7 @@ frames() {
 # One run: a screen of the given size, the program with the given scale.
 check() {
   local screen=$1 scale=$2 width=${1%x*} height=${1#*x}
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  local xvfb=$!
-  pids+=("$xvfb")
-  display_ready() { test -s "$work/display"; }
-  wait_for "Xvfb started" display_ready
-  export DISPLAY=":$(head -n1 "$work/display")"
-  unset WAYLAND_DISPLAY
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  local wm=$!
-  pids+=("$wm")
-  wm_ready() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *'window id'* ]]; }
-  wait_for "openbox manages the screen" wm_ready
+  start_display "$screen"
 
   rm -rf "$work/data"
   mkdir -p "$work/data"
@@ -93,8 +55,8 @@ check() {
   }
   wait_for "the note stands over the main window on $screen: $(frames | tr '\n' ';')" centred
   echo "PASS: on $screen at scale $scale: $(frames | tr '\n' ';')"
-  kill "$phonebot_pid" "$wm" "$xvfb" 2>/dev/null || true
-  wait "$phonebot_pid" "$wm" "$xvfb" 2>/dev/null || true
+  kill "$phonebot_pid" "$wm_pid" "$xvfb_pid" 2>/dev/null || true
+  wait "$phonebot_pid" "$wm_pid" "$xvfb_pid" 2>/dev/null || true
 }
 
 check 800x480 1

@@ -23,6 +23,7 @@
 // Usage: bench_universe_idle [--people N] [--pings N] [--seconds S]
 //                            [--drainers N] [--baseline PATH] [--only LABEL]
 
+#include "loopbacksocket.h"
 #include "world/loginproof.h"
 
 #include <QCoreApplication>
@@ -98,17 +99,7 @@ double ownCpuSeconds(int who = RUSAGE_SELF)
 class Client final
 {
 public:
-    explicit Client(quint16 port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
-        const int on = 1;
-        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    }
+    explicit Client(quint16 port) { m_fd = connectLoopback(port); }
     ~Client() { closeSocket(); }
     Client(const Client &) = delete;
     Client &operator=(const Client &) = delete;

@@ -12,6 +12,7 @@
 // watch; the bench drains them between requests, outside the measured
 // time, so what is measured is the server's work alone.
 
+#include "loopbacksocket.h"
 #include "universe/epolldispatcher.h"
 #include "universe/universeserver.h"
 #include "world/loginproof.h"
@@ -58,17 +59,7 @@ qint64 threadCpuNs()
 class Person final
 {
 public:
-    Person(quint16 port, qint32 x, qint32 z) : m_x(x), m_z(z)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
-        const int on = 1;
-        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    }
+    Person(quint16 port, qint32 x, qint32 z) : m_x(x), m_z(z) { m_fd = connectLoopback(port); }
     ~Person() { ::close(m_fd); }
     Person(const Person &) = delete;
     Person &operator=(const Person &) = delete;

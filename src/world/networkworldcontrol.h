@@ -72,8 +72,7 @@ class NetworkWorldControl final : public QObject, public WorldControl
     Q_OBJECT
 
 public:
-    static constexpr int DefaultConnectTimeoutMs = UniverseSession::DefaultConnectTimeoutMs;
-    static constexpr int DefaultReplyTimeoutMs = UniverseSession::DefaultReplyTimeoutMs;
+    static constexpr int DefaultReplyTimeoutMs = SessionTimes{}.replyMs;
     static constexpr std::size_t MaxEventsPerPass = 64;
 
     explicit NetworkWorldControl(std::shared_ptr<ConnectFailureMemory> failures = {},

@@ -64,9 +64,6 @@ class UniverseSession final : public QObject
 public:
     enum class State { Idle, Connecting, Open, Lost };
 
-    static constexpr int DefaultConnectTimeoutMs = SessionTimes{}.connectMs;
-    static constexpr int DefaultReplyTimeoutMs = SessionTimes{}.replyMs;
-
     using EventSink = std::function<void(const ServerMessage &)>;
     using LossSink = std::function<void(qint32 reason)>;
 
@@ -75,10 +72,8 @@ public:
 
     // Takes effect from the next open(); the timeouts from the next wait.
     void setTimes(const SessionTimes &times) { m_times = times; }
-    const SessionTimes &times() const { return m_times; }
     void setConnectTimeout(int ms) { m_times.connectMs = ms; }
     void setReplyTimeout(int ms) { m_times.replyMs = ms; }
-    int replyTimeout() const { return m_times.replyMs; }
 
     State state() const { return m_state; }
     bool isOpen() const { return m_state == State::Open; }

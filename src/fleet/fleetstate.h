@@ -20,6 +20,15 @@ struct FollowWaitEntry
     QString Name;
 };
 
+// Whether two universe identities (SlotState::UniverseIdentity) may be the
+// same universe. Host texts cannot tell "localhost" from "127.0.0.1"; what
+// the sockets connected to can. One not known yet ("") counts as the same,
+// so a bot is never made to repeat a line to the speaker herself.
+inline bool mayBeSameUniverse(const QString &identity, const QString &other)
+{
+    return identity.isEmpty() || other.isEmpty() || identity == other;
+}
+
 // What one slot's bot knows and is doing besides its login details.
 struct SlotState
 {

@@ -7,9 +7,7 @@
 namespace {
 bool standsIn(const SlotState &slot, const QString &universe, const QString &world)
 {
-    // As in the relay: a universe not known yet counts as the same one.
-    return slot.EnteredWorld == world &&
-           (slot.UniverseIdentity.isEmpty() || universe.isEmpty() || slot.UniverseIdentity == universe);
+    return slot.EnteredWorld == world && mayBeSameUniverse(slot.UniverseIdentity, universe);
 }
 
 QString downText(const QString &world)

@@ -65,12 +65,8 @@ bool RelayFanout::mayBeNearSpeaker(SlotNumber slot, SlotNumber hearingSlot, Sess
 
 bool RelayFanout::sameUniverse(SlotNumber slot, SlotNumber otherSlot) const
 {
-    // Host texts cannot tell "localhost" from "127.0.0.1"; what the sockets
-    // connected to can. A slot not known yet counts as the same universe,
-    // so its bot is never made to repeat a line to the speaker herself.
-    const QString &identity = m_fleet.state().slot(slot).UniverseIdentity;
-    const QString &other = m_fleet.state().slot(otherSlot).UniverseIdentity;
-    return slot == otherSlot || identity.isEmpty() || other.isEmpty() || identity == other;
+    return slot == otherSlot || mayBeSameUniverse(m_fleet.state().slot(slot).UniverseIdentity,
+                                                  m_fleet.state().slot(otherSlot).UniverseIdentity);
 }
 
 void RelayFanout::countShed(SlotNumber slot, qint64 nowMs)

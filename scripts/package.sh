@@ -83,13 +83,17 @@ os.execv(sys.argv[1], sys.argv[1:])' /usr/bin/setpriv --reuid=nobody --regid=nog
     --no-new-privs --bounding-set=-all --inh-caps=-all \
     env HOME="$run" XDG_CONFIG_HOME="$run/config" QT_ENABLE_REGEXP_JIT=0 sh -c 'umask 077; exec "$@"' sh "$@"
 }
-# Waits, on the program's output and not on the clock, for a line.
+# Waits, on the program's output and not on the clock, for a line. The
+# log exists before the program starts (it appends to it), so tail never
+# races the background shell that opens it.
 await() {
   timeout 20 grep -m1 -q -- "$2" <(tail --pid=$$ -n +1 -f "$1") ||
     { echo "package: no \"$2\" from the installed program; it wrote:" >&2; cat "$1" >&2; exit 1; }
 }
+: >"$run/universe.log"
+: >"$run/fleet.log"
 confined "$root/usr/bin/tevo-universe" --config "$root/usr/share/tevo-phonebot/universe-example.json" \
-  --listen 127.0.0.1:0 2>"$run/universe.log" &
+  --listen 127.0.0.1:0 2>>"$run/universe.log" &
 pids+=($!)
 await "$run/universe.log" 'listening on'
 port=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$run/universe.log")
@@ -97,7 +101,7 @@ port=$(sed -n 's/.*listening on 127.0.0.1:\([0-9]*\).*/\1/p' "$run/universe.log"
   for _ in $(seq 442); do printf '\r\n'; done; } >"$run/Settings.ini"
 chown nobody:nogroup "$run/Settings.ini"
 confined "$root/usr/bin/tevo-phonebot" --headless --data-dir "$run" --login all \
-  --status-listen 127.0.0.1:0 2>"$run/fleet.log" &
+  --status-listen 127.0.0.1:0 2>>"$run/fleet.log" &
 fleet=$!
 pids+=("$fleet")
 await "$run/fleet.log" 'status: slot 1 ONLINE'

@@ -1,6 +1,7 @@
 # Checks that every include between the folders of src/ points down the layer
 # map below; the per-library include folders make most upward includes fail to
-# build, this also catches a link added against the map.
+# build, this also catches a link added against the map. It also holds each
+# library's private/ headers to the library and its tests.
 #   cmake -DSOURCE_DIR=<project root> -P cmake/CheckLayers.cmake
 #
 # files < world, storage < fleet < avatars < relay < ui, status < app;
@@ -40,6 +41,23 @@ foreach(folder ${folders})
         string(APPEND problems "${where}: ${folder} may not include ${target}: ${line}\n")
       endif()
     endforeach()
+  endforeach()
+endforeach()
+
+# A library's private/ headers are its own and its tests': the build keeps
+# them off other libraries' include path, this names the file that tries.
+file(GLOB_RECURSE everything ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp
+  ${SOURCE_DIR}/tests/*.h ${SOURCE_DIR}/tests/*.cpp
+  ${SOURCE_DIR}/bench/*.h ${SOURCE_DIR}/bench/*.cpp
+  ${SOURCE_DIR}/fuzz/*.h ${SOURCE_DIR}/fuzz/*.cpp)
+foreach(file ${everything})
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][a-z_]+/private/")
+  file(RELATIVE_PATH where ${SOURCE_DIR} ${file})
+  foreach(line ${includes})
+    string(REGEX REPLACE "^[^\"<]*[\"<]([a-z_]+)/private/.*$" "\\1" owner "${line}")
+    if(NOT where MATCHES "^(src|tests)/${owner}/")
+      string(APPEND problems "${where}: only ${owner} and its tests may include its private headers: ${line}\n")
+    endif()
   endforeach()
 endforeach()
 

@@ -27,21 +27,50 @@ endfunction()
 # Each folder of src/ is one static library over all the sources it holds;
 # dependencies are declared by the folder so they stay visible.
 #
-# A library's include folder holds only a link named after its own folder, so
-# "fleet/fleet.h" resolves for fleet and for what links fleet, and an include
-# of a folder the library does not link fails to build.
+# A library shows only its face: its include folder holds one link per header
+# at the top of its folder, so "fleet/fleet.h" resolves for fleet and for what
+# links fleet, an include of a folder the library does not link fails to
+# build, and the headers in its private/ folder resolve only for the library
+# itself and for the targets that ask with tevo_see_private_headers (its
+# tests and its own programs).
 function(tevo_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/private/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/private/*.h)
   add_library(${name} STATIC ${sources})
   tevo_autogen_on_new_sources(${name} "${sources}")
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  set(include_dir ${PROJECT_BINARY_DIR}/include/${folder})
-  file(MAKE_DIRECTORY ${include_dir})
-  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${include_dir}/${folder} SYMBOLIC)
-  target_include_directories(${name} PUBLIC ${include_dir})
+
+  # Rebuilt at every configure, so a header moved to private/ leaves no link.
+  set(public_dir ${PROJECT_BINARY_DIR}/include/${folder})
+  if(IS_SYMLINK ${public_dir}/${folder})
+    file(REMOVE ${public_dir}/${folder})
+  endif()
+  file(REMOVE_RECURSE ${public_dir}/${folder})
+  file(MAKE_DIRECTORY ${public_dir}/${folder})
+  file(GLOB public_headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(header ${public_headers})
+    get_filename_component(header_name ${header} NAME)
+    file(CREATE_LINK ${header} ${public_dir}/${folder}/${header_name} SYMBOLIC)
+  endforeach()
+
+  set(private_dir ${PROJECT_BINARY_DIR}/include-private/${folder})
+  file(MAKE_DIRECTORY ${private_dir})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${private_dir}/${folder} SYMBOLIC)
+  set_property(GLOBAL PROPERTY tevo_private_dir_${folder} ${private_dir})
+
+  target_include_directories(${name} INTERFACE ${public_dir} PRIVATE ${private_dir})
   target_link_libraries(${name} PUBLIC tevo_options ${ARG_DEPENDS})
+endfunction()
+
+# Lets a target include the private headers of the library of src/<folder>;
+# only that library's tests and programs may (the layers check holds them to it).
+function(tevo_see_private_headers target folder)
+  get_property(private_dir GLOBAL PROPERTY tevo_private_dir_${folder})
+  if(private_dir)
+    target_include_directories(${target} PRIVATE ${private_dir})
+  endif()
 endfunction()
 
 # One QtTest executable per test folder: every *.cpp in it contributes test
@@ -57,6 +86,8 @@ function(tevo_add_test_folder name)
   add_executable(${name} ${sources})
   tevo_autogen_on_new_sources(${name} "${sources}")
   target_link_libraries(${name} PRIVATE tevo_testsupport ${ARG_DEPENDS})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  tevo_see_private_headers(${name} ${folder})
   if(ARG_OWN_TESTS)
     return()
   endif()

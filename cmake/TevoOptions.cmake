@@ -76,11 +76,12 @@ endfunction()
 # One QtTest executable per test folder: every *.cpp in it contributes test
 # classes through TEVO_TEST_CLASS, and the shared main runs them all. With
 # PER_CLASS each class is a CTest test of its own (NAME.Class), so a folder
-# of slow process-level cases runs them side by side under ctest -j. With
-# OWN_TESTS the folder adds its own CTest entries (such as one per row of a
+# of slow process-level cases runs them side by side under ctest -j; a class
+# named in SPLIT is one CTest test per test function (NAME.Class.function),
+# for a class whose functions each take long. With OWN_TESTS the folder adds its own CTest entries (such as one per row of a
 # long table).
 function(tevo_add_test_folder name)
-  cmake_parse_arguments(ARG "PER_CLASS;OWN_TESTS" "" "DEPENDS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "PER_CLASS;OWN_TESTS" "" "DEPENDS;ENVIRONMENT;SPLIT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
@@ -97,8 +98,20 @@ function(tevo_add_test_folder name)
       file(STRINGS ${source} registrations REGEX "^TEVO_TEST_CLASS\\([A-Za-z0-9_]+\\)")
       foreach(registration ${registrations})
         string(REGEX REPLACE "^TEVO_TEST_CLASS\\(([A-Za-z0-9_]+)\\).*$" "\\1" class "${registration}")
-        add_test(NAME ${name}.${class} COMMAND ${name} ${class})
-        list(APPEND tests ${name}.${class})
+        if(class IN_LIST ARG_SPLIT)
+          # The test functions are the slots without arguments; the *_data
+          # tables and the class's init and clean-up run with each of them.
+          file(STRINGS ${source} slots REGEX "^    void [a-z][A-Za-z0-9]*\\(\\)$")
+          list(FILTER slots EXCLUDE REGEX "(_data|init[A-Za-z]*|cleanup[A-Za-z]*)\\(\\)$")
+          foreach(slot ${slots})
+            string(REGEX REPLACE "^    void ([A-Za-z0-9]+)\\(\\)$" "\\1" function "${slot}")
+            add_test(NAME ${name}.${class}.${function} COMMAND ${name} ${function})
+            list(APPEND tests ${name}.${class}.${function})
+          endforeach()
+        else()
+          add_test(NAME ${name}.${class} COMMAND ${name} ${class})
+          list(APPEND tests ${name}.${class})
+        endif()
       endforeach()
     endforeach()
   else()

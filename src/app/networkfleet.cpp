@@ -1,12 +1,12 @@
 #include "networkfleet.h"
 
-#include "fleethandlers.h"
 #include "slotlist.h"
 #include "stderrline.h"
 
 #include "fleet/fleet.h"
 #include "fleet/outagenotices.h"
 #include "fleet/settingsreload.h"
+#include "relay/fleethandlers.h"
 #include "world/networkworldcontrol.h"
 
 #include <unistd.h>

@@ -1,5 +1,7 @@
-#include "app/fleethandlers.h"
+#include "avatars/rosterevents.h"
+#include "avatars/following.h"
 #include "fleet/fleetlimits.h"
+#include "fleet/sloteventhandler.h"
 #include "fleetfixture.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
@@ -38,6 +40,29 @@ QStringList rows(FleetFixture &f, int slot)
     return out;
 }
 
+// The avatar half of the fleet's handlers: the rosters and the follower
+// their departures arm, with no chat network above them.
+class RosterHandlers final : public SlotEventHandler
+{
+public:
+    explicit RosterHandlers(Fleet &fleet) : m_fleet(fleet), m_following(fleet), m_roster(fleet, m_following)
+    {
+        m_fleet.setSlotEventHandler(this);
+    }
+    ~RosterHandlers() override { m_fleet.setSlotEventHandler(nullptr); }
+
+    void AvatarArrived(int slot) override { m_roster.AvatarArrived(SlotNumber(slot)); }
+    void AvatarChanged(int slot) override { m_following.AvatarChanged(SlotNumber(slot)); }
+    void AvatarLeft(int slot) override { m_roster.AvatarLeft(SlotNumber(slot)); }
+    void ChatHeard(int) override {}
+    void NamedTextReceived(int) override {}
+
+private:
+    Fleet &m_fleet;
+    Following m_following;
+    RosterEvents m_roster;
+};
+
 } // namespace
 
 class RosterEventsTest final : public QObject
@@ -48,7 +73,7 @@ private slots:
     void init()
     {
         m_fixture = std::make_unique<FleetFixture>();
-        m_network = std::make_unique<FleetHandlers>(*m_fixture->fleet);
+        m_network = std::make_unique<RosterHandlers>(*m_fixture->fleet);
         // Slots never logged in hold "" as their bot name; give them names.
         for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
             m_fixture->state().setBracketedBotName(slot, QStringLiteral("[Bot%1]").arg(slot));
@@ -167,7 +192,7 @@ private slots:
 
 private:
     std::unique_ptr<FleetFixture> m_fixture;
-    std::unique_ptr<FleetHandlers> m_network;
+    std::unique_ptr<RosterHandlers> m_network;
 };
 
 TEVO_TEST_CLASS(RosterEventsTest)

@@ -1,4 +1,5 @@
-#include "relayfixture.h"
+#include "fleetfixture.h"
+#include "replyfixture.h"
 #include "testregistry.h"
 
 #include "avatars/whisperandwho.h"

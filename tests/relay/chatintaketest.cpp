@@ -1,5 +1,5 @@
-#include "app/fleethandlers.h"
 #include "fleet/fleetlimits.h"
+#include "relay/fleethandlers.h"
 #include "relayfixture.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"

@@ -1,5 +1,5 @@
-#include "app/fleethandlers.h"
 #include "oddfiles.h"
+#include "relay/fleethandlers.h"
 #include "relay/relayfanout.h"
 #include "relayfixture.h"
 #include "smallfilesystem.h"

@@ -1,5 +1,5 @@
 #include "relay/peerbotexchange.h"
-#include "app/fleethandlers.h"
+#include "relay/fleethandlers.h"
 #include "relayfixture.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"

@@ -42,12 +42,6 @@ struct CommandFixture : RelayFixture
     CommandDispatcher dispatcher{*fixture.fleet, following};
 };
 
-// A whisper as the scripted world records it.
-inline QString whisperLine(int slot, qint32 session, const QString &text)
-{
-    return QStringLiteral("%1:Whisper:%2:%3").arg(slot).arg(session).arg(text);
-}
-
 // Marks a slot online with a bot name and a location description.
 inline void setOnline(FleetFixture &fixture, int slot, const QString &name, const QString &place)
 {

@@ -10,9 +10,10 @@ class Following;
 class RosterEvents;
 
 // What the fleet does with its slots' avatar and chat events: following,
-// the rosters and the chat network, composed here so that neither avatars
-// nor relay builds the other's parts. Installed as the fleet's slot event
-// handler for as long as it lives.
+// the rosters and the chat network, composed in the lowest library that
+// sees them all, so every front end and every test of the relay wires a
+// fleet the same way. Installed as the fleet's slot event handler for as
+// long as it lives.
 class FleetHandlers final : public SlotEventHandler
 {
 public:

@@ -25,7 +25,7 @@ Fleet::~Fleet() = default;
 
 void Fleet::notifySlot(int slot, const QString &text)
 {
-    m_notifier.showMessage(QStringLiteral("Slot number %1: %2").arg(slot).arg(text));
+    ::notifySlot(m_notifier, slot, text);
 }
 
 void Fleet::Form_Load()

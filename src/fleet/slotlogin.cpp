@@ -55,6 +55,15 @@ void Fleet::cmdLogin_Click()
     ClearCoordinates();
 }
 
+void Fleet::returnToCoordinates(SlotNumber slot)
+{
+    SelectSlot(slot);
+    ParseCoordinates();
+    SetCoordinateAttributes(slot.value());
+    SDK(slot).UpdateState();
+    ClearCoordinates();
+}
+
 void Fleet::SetCoordinateAttributes(int slot)
 {
     WorldControl &sdk = SDK(slot);

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QTimer>
 
-class Fleet;
+class FleetActions;
+class FleetView;
+class SlotControls;
 
 // A bot keeping 200 units behind an avatar of its world, and going home when
 // the avatar stays out of view for 10 seconds. The one owner of the follow
@@ -19,7 +21,8 @@ class Following final : public QObject
 public:
     static constexpr int FollowTickMs = 1000;
 
-    explicit Following(Fleet &fleet, QObject *parent = nullptr);
+    Following(const FleetView &view, SlotControls &controls, FleetActions &actions,
+              QObject *parent = nullptr);
 
     void StartFollowing(SessionId session, SlotNumber slot, const QString &requester, const QString &target);
     // "#stop": the bot stays where it is, and says whom it no longer
@@ -36,6 +39,8 @@ public:
 private:
     void returnHome(SlotNumber slot);
 
-    Fleet &m_fleet;
+    const FleetView &m_view;
+    SlotControls &m_slots;
+    FleetActions &m_actions;
     QTimer m_timFollow;
 };

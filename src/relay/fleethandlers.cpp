@@ -6,8 +6,8 @@
 #include "fleet/fleet.h"
 
 FleetHandlers::FleetHandlers(Fleet &fleet)
-    : m_fleet(fleet), m_following(std::make_unique<Following>(fleet)),
-      m_roster(std::make_unique<RosterEvents>(fleet, *m_following)),
+    : m_fleet(fleet), m_following(std::make_unique<Following>(fleet, fleet, fleet)),
+      m_roster(std::make_unique<RosterEvents>(fleet, fleet, *m_following)),
       m_chat(std::make_unique<ChatNetwork>(fleet, *m_following))
 {
     m_fleet.setSlotEventHandler(this);

@@ -45,7 +45,8 @@ QStringList rows(FleetFixture &f, int slot)
 class RosterHandlers final : public SlotEventHandler
 {
 public:
-    explicit RosterHandlers(Fleet &fleet) : m_fleet(fleet), m_following(fleet), m_roster(fleet, m_following)
+    explicit RosterHandlers(Fleet &fleet)
+        : m_fleet(fleet), m_following(fleet, fleet, fleet), m_roster(fleet, fleet, m_following)
     {
         m_fleet.setSlotEventHandler(this);
     }

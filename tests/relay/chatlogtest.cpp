@@ -48,7 +48,7 @@ struct LogFixture : RelayFixture
 
     QString path(const QString &name) const { return fixture.fleet->dataPath(name); }
 
-    RelayFanout fanout{*fixture.fleet};
+    RelayFanout fanout{*fixture.fleet, *fixture.fleet, fixture.fleet->stats(), fixture.notifier};
 };
 
 } // namespace

@@ -60,7 +60,7 @@ struct FanoutFixture : RelayFixture
         fixture.fleet->panel().txtDetails_Change(DetailColumn::World, world);
     }
 
-    RelayFanout fanout{*fixture.fleet};
+    RelayFanout fanout{*fixture.fleet, *fixture.fleet, fixture.fleet->stats(), fixture.notifier};
 };
 
 } // namespace

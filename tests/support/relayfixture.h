@@ -38,8 +38,9 @@ struct RelayFixture
 // The command dispatcher and the follower it drives, over a relay fixture.
 struct CommandFixture : RelayFixture
 {
-    Following following{*fixture.fleet};
-    CommandDispatcher dispatcher{*fixture.fleet, following};
+    Fleet &fleet = *fixture.fleet;
+    Following following{fleet, fleet, fleet};
+    CommandDispatcher dispatcher{fleet, fleet, fleet, fleet.stats(), following};
 };
 
 // Marks a slot online with a bot name and a location description.

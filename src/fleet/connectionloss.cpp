@@ -30,7 +30,7 @@ void Fleet::WorldConnectionLost(int slot)
     LogoutSlot();
     const QString message = QStringLiteral("Slot number ") + QString::number(slot) +
                             QStringLiteral(" has lost connection to world.") + reasonText(m_state.LastResult);
-    if (m_state.Disconnect == DisconnectOption::NotifyWithMessage)
+    if (m_panel.disconnectOption() == DisconnectOption::NotifyWithMessage)
         m_notifier.showMessage(message);
     else
         m_state.slot(slot).ReconnectPending = true;
@@ -45,7 +45,7 @@ void Fleet::UniverseConnectionLost(int slot)
     const QString world = m_state.slot(slot).EnteredWorld;
     SelectSlot(slot);
     LogoutSlot();
-    if (m_state.Disconnect == DisconnectOption::NotifyWithMessage)
+    if (m_panel.disconnectOption() == DisconnectOption::NotifyWithMessage)
         m_notifier.showMessage(QStringLiteral("Slot number ") + QString::number(slot) +
                                QStringLiteral(" has lot connection to universe."));
     else

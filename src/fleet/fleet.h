@@ -46,6 +46,7 @@ public:
     // such message starts with.
     void notifySlot(int slot, const QString &text);
     const FleetConfig &config() const override { return m_config; }
+    const LoggingOptions &logging() const override { return m_panel.logging(); }
 
     // The chat network's handlers for avatar and chat events.
     void setSlotEventHandler(SlotEventHandler *handler) { m_handler = handler; }

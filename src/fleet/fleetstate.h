@@ -51,20 +51,6 @@ struct SlotState
     bool ReconnectPending = false;
 };
 
-// The operator's choice of what a lost connection does.
-enum class DisconnectOption { NotifyWithMessage, AttemptReconnect };
-
-// The chat-log choices of the panel: "Log"/"Don't Log" and the two boxes.
-struct LoggingOptions
-{
-    bool optLog = false;
-    bool optNotLog = false;
-    bool chkLogMainEnabled = false;
-    bool chkLogMainChecked = false;
-    bool chkLogIndEnabled = false;
-    bool chkLogIndChecked = false;
-};
-
 // A parsed coordinate value; an unset value is the empty text.
 using CoordValue = std::optional<double>;
 
@@ -90,8 +76,6 @@ struct FleetState
     // long; the Login button refuses like for a repeated part.
     bool CoordErrorValue = false;
 
-    DisconnectOption Disconnect = DisconnectOption::NotifyWithMessage;
-    LoggingOptions Logging;
     MuteList Mutes;
     // MuteList.txt was there but could not be read at start-up: it is never
     // written over, so a change holds in memory only.

@@ -2,6 +2,7 @@
 
 #include "fleetconfig.h"
 #include "fleetstate.h"
+#include "paneloptions.h"
 
 #include <QDir>
 #include <QString>
@@ -15,6 +16,8 @@ class FleetView
 public:
     virtual const FleetState &state() const = 0;
     virtual const FleetConfig &config() const = 0;
+    // The chat logs the operator switched on in the panel.
+    virtual const LoggingOptions &logging() const = 0;
 
     QString dataPath(const QString &fileName) const
     {

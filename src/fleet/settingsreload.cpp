@@ -132,7 +132,7 @@ bool SettingsReload::reload(const SlotsToRun &toRun)
             m_fleet.cmdLogin_Click();
         // A bot that was online is kept trying as after a lost connection.
         if (online && !state.Details.isOnline(slot) && complete &&
-            state.Disconnect == DisconnectOption::AttemptReconnect)
+            m_fleet.panel().disconnectOption() == DisconnectOption::AttemptReconnect)
             state.slot(slot).ReconnectPending = true;
     }
     m_fleet.panel().ShowCurrentSlot();

@@ -38,19 +38,19 @@ void SlotPanel::setStatus(int slot, const QString &status)
 
 void SlotPanel::chkReconnect_Click()
 {
-    m_state.Disconnect = DisconnectOption::AttemptReconnect;
+    m_disconnect = DisconnectOption::AttemptReconnect;
     emit optionsChanged();
 }
 
 void SlotPanel::chkAlert_Click()
 {
-    m_state.Disconnect = DisconnectOption::NotifyWithMessage;
+    m_disconnect = DisconnectOption::NotifyWithMessage;
     emit optionsChanged();
 }
 
 void SlotPanel::optLog_Click()
 {
-    LoggingOptions &options = m_state.Logging;
+    LoggingOptions &options = m_logging;
     options.optLog = true;
     options.optNotLog = false;
     options.chkLogMainEnabled = true;
@@ -60,7 +60,7 @@ void SlotPanel::optLog_Click()
 
 void SlotPanel::optNotLog_Click()
 {
-    LoggingOptions &options = m_state.Logging;
+    LoggingOptions &options = m_logging;
     options.optLog = false;
     options.optNotLog = true;
     options.chkLogMainEnabled = false;
@@ -72,17 +72,17 @@ void SlotPanel::optNotLog_Click()
 
 void SlotPanel::chkLogMain_Click(bool checked)
 {
-    if (!m_state.Logging.chkLogMainEnabled)
+    if (!m_logging.chkLogMainEnabled)
         return;
-    m_state.Logging.chkLogMainChecked = checked;
+    m_logging.chkLogMainChecked = checked;
     emit optionsChanged();
 }
 
 void SlotPanel::chkLogInd_Click(bool checked)
 {
-    if (!m_state.Logging.chkLogIndEnabled)
+    if (!m_logging.chkLogIndEnabled)
         return;
-    m_state.Logging.chkLogIndChecked = checked;
+    m_logging.chkLogIndChecked = checked;
     emit optionsChanged();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fleetstate.h"
+#include "paneloptions.h"
 
 #include <QObject>
 
@@ -22,8 +23,8 @@ public:
     QString detail(int column) const { return m_state.Details.cell(m_state.CurrentSlot, column); }
     QString status() const { return detail(DetailColumn::Status); }
     QString welcomeMessage() const { return m_state.WelcomeMessage; }
-    DisconnectOption disconnectOption() const { return m_state.Disconnect; }
-    const LoggingOptions &logging() const { return m_state.Logging; }
+    DisconnectOption disconnectOption() const { return m_disconnect; }
+    const LoggingOptions &logging() const { return m_logging; }
 
     // An edit of txtDetails(index) reaches the current slot's details at once.
     void txtDetails_Change(int index, const QString &text);
@@ -58,4 +59,7 @@ signals:
 
 private:
     FleetState &m_state;
+    // The window's own choices: only the panel's clicks change them.
+    DisconnectOption m_disconnect = DisconnectOption::NotifyWithMessage;
+    LoggingOptions m_logging;
 };

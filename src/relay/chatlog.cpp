@@ -61,7 +61,7 @@ QByteArray ChatLog::formatLine(const QLocale &locale, const QDateTime &when, con
 
 void ChatLog::write(const QString &speaker, const QString &message, SlotNumber slot, bool emote)
 {
-    const LoggingOptions &options = m_view.state().Logging;
+    const LoggingOptions &options = m_view.logging();
     if (!options.chkLogMainChecked && !options.chkLogIndChecked)
         return;
     // One time for both logs, so the two lines agree.

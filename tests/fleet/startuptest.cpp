@@ -46,7 +46,7 @@ private slots:
             QCOMPARE(inits.at(1).arguments, QVariantList{65});
         }
         QCOMPARE(f.state().CurrentSlot, 1);
-        QCOMPARE(f.state().Disconnect, DisconnectOption::NotifyWithMessage);
+        QCOMPARE(f.fleet->panel().disconnectOption(), DisconnectOption::NotifyWithMessage);
         QVERIFY(f.notifier.messages.isEmpty());
         const QString tip = f.state().TrayTip;
         QCOMPARE(tip.size(), 64);

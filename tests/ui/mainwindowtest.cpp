@@ -250,21 +250,21 @@ private slots:
         QVERIFY(w.chkLogMain->isEnabled() && w.chkLogInd->isEnabled());
         QTest::mouseClick(w.chkLogMain, Qt::LeftButton, {}, QPoint(8, w.chkLogMain->height() / 2));
         QVERIFY(w.chkLogMain->isChecked());
-        QVERIFY(f.state().Logging.chkLogMainChecked);
+        QVERIFY(f.fleet->panel().logging().chkLogMainChecked);
 
         clickOption(w.optNotLog);
         QVERIFY(w.optNotLog->isChecked() && !w.optLog->isChecked());
         QVERIFY(!w.chkLogMain->isEnabled() && !w.chkLogInd->isEnabled());
         QVERIFY(!w.chkLogMain->isChecked());
-        QVERIFY(!f.state().Logging.chkLogMainChecked);
-        QVERIFY(f.state().Logging.optNotLog);
+        QVERIFY(!f.fleet->panel().logging().chkLogMainChecked);
+        QVERIFY(f.fleet->panel().logging().optNotLog);
     }
 
     void disconnectPairDrivesTheOption()
     {
         UiFixture f;
         clickOption(f.window->chkReconnect);
-        QCOMPARE(f.state().Disconnect, DisconnectOption::AttemptReconnect);
+        QCOMPARE(f.fleet->panel().disconnectOption(), DisconnectOption::AttemptReconnect);
         QVERIFY(!f.window->chkAlert->isChecked());
         // A choice made by the core shows as well.
         f.fleet->panel().chkAlert_Click();

@@ -78,14 +78,6 @@ void Fleet::ResetSlotState()
     slot.EnteredWorld.clear();
 }
 
-void Fleet::ClearCoordinates()
-{
-    m_state.CoordWestEast.reset();
-    m_state.CoordAltitude.reset();
-    m_state.CoordNorthSouth.reset();
-    m_state.CoordDirection.reset();
-}
-
 void Fleet::RebuildTrayTip()
 {
     // The tip field is 64 characters: the text, a NUL, then spaces.

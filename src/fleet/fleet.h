@@ -16,6 +16,7 @@
 #include <memory>
 
 class OperatorNotifier;
+struct CoordinateParse;
 class SlotEventHandler;
 
 // The fleet core: the 50 slots with their world controls, start-up, the
@@ -80,13 +81,7 @@ public:
 
     int CountOnlineBots() const;
     void ResetSlotState();
-    void ClearCoordinates();
     void RebuildTrayTip();
-
-    void ParseCoordinates();
-    // Sets the slot's position attributes 198 to 201 from the parsed
-    // coordinates, an empty value as 0; the caller then calls UpdateState.
-    void SetCoordinateAttributes(int slot);
 
     void cmdLogin_Click() override;
     // The Logout button: also cancels the slot's pending reconnection.
@@ -135,8 +130,15 @@ private:
         qint32 avatar = 0;
     };
 
+    // Reads the current slot's coordinates detail; a text it refuses is
+    // told to the operator and logs the slot out. The parse lives only for
+    // the login or move that asked for it.
+    CoordinateParse ParseCoordinates();
+    // Sets the slot's position attributes 198 to 201 from the parsed
+    // coordinates, an empty value as 0; the caller then calls UpdateState.
+    void SetCoordinateAttributes(int slot, const CoordinateParse &parse);
     bool CheckLoginDetails(LoginNumbers &numbers);
-    void LoginSlot(const LoginNumbers &numbers);
+    void LoginSlot(const LoginNumbers &numbers, const CoordinateParse &parse);
     // The Logout button's steps without its cancel of a pending
     // reconnection: what a refused coordinate text and a lost connection do.
     void LogoutSlot();

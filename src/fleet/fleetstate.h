@@ -51,9 +51,6 @@ struct SlotState
     bool ReconnectPending = false;
 };
 
-// A parsed coordinate value; an unset value is the empty text.
-using CoordValue = std::optional<double>;
-
 // All fleet state, one instance for the whole run. Parts of the program
 // change it directly; there are no copies.
 struct FleetState
@@ -65,16 +62,6 @@ struct FleetState
     QString WelcomeMessage;
     bool LoginFailed = false;
     qint32 LastResult = 0;
-
-    CoordValue CoordWestEast;
-    CoordValue CoordAltitude;
-    CoordValue CoordNorthSouth;
-    CoordValue CoordDirection;
-    bool CoordErrorNS = false;
-    bool CoordErrorEW = false;
-    // Set when a part is not a number, does not fit, or the text is too
-    // long; the Login button refuses like for a repeated part.
-    bool CoordErrorValue = false;
 
     MuteList Mutes;
     // MuteList.txt was there but could not be read at start-up: it is never

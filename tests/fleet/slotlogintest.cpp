@@ -63,7 +63,6 @@ private slots:
         QCOMPARE(f.state().Details.cell(2, DetailColumn::Port), QStringLiteral("6670"));
         QCOMPARE(f.state().slot(2).BracketedBotName, QStringLiteral("[Bot2]"));
         QVERIFY(f.state().TrayTip.startsWith(QStringLiteral("TeVo PhoneBot - Running 1 bots")));
-        QVERIFY(!f.state().CoordNorthSouth); // cleared after use
         QVERIFY(f.notifier.messages.isEmpty());
     }
 
@@ -212,13 +211,11 @@ private slots:
         f.loginSlot(1);
         f.state().Details.setCell(1, DetailColumn::Coordinates, QStringLiteral("1N 2S"));
         f.fleet->cmdLogin_Click();
-        QVERIFY(f.state().CoordErrorNS);
         QCOMPARE(f.state().Details.cell(1, DetailColumn::Status), QStringLiteral("OFFLINE"));
         QCOMPARE(f.notifier.messages, QStringList{QStringLiteral("Please enter correct coordinates.")});
 
         f.state().Details.setCell(1, DetailColumn::Coordinates, QStringLiteral("1N 2E"));
         f.fleet->cmdLogin_Click();
-        QVERIFY(!f.state().CoordErrorNS);
         QCOMPARE(f.state().Details.cell(1, DetailColumn::Status), QStringLiteral("ONLINE"));
         QCOMPARE(f.sdk(1).intAttribute(WorldAttribute::MyX), -2000);
     }

@@ -186,7 +186,6 @@ private slots:
         QCOMPARE(f.fixture.state().CurrentSlot, Slot);
         QCOMPARE(shown.first(), 8); // stepped forward from 7, round to 4
         QCOMPARE(shown.last(), Slot);
-        QVERIFY(!f.fixture.state().CoordWestEast && !f.fixture.state().CoordDirection);
         QCOMPARE(f.fixture.world.spoken(), QStringList{u"4:Whisper:11:Following Bob"_s});
         QVERIFY(!f.fixture.state().slot(Slot).FollowWait.at(0).SecondsLeft);
         f.ticks(20);

@@ -24,20 +24,19 @@ void Following::StartFollowing(SessionId session, SlotNumber slot, const QString
                                const QString &target)
 {
     const QString name = target == u"me" ? requester : target;
-    SlotState &slotState = m_slots.slotState(slot);
-    slotState.FollowActive = true;
-    slotState.FollowTarget = name;
+    FollowState &follow = m_slots.slotState(slot).Follow;
+    follow.m_active = true;
+    follow.m_target = name;
     m_slots.SDK(slot).Whisper(session.value(), QStringLiteral("Following ") + name);
 }
 
 void Following::StopFollowing(SessionId session, SlotNumber slot)
 {
     // Waits already armed run out on their own.
-    SlotState &slotState = m_slots.slotState(slot);
-    slotState.FollowActive = false;
-    m_slots.SDK(slot).Whisper(session.value(),
-                              QStringLiteral("No longer following ") + slotState.FollowTarget);
-    slotState.FollowTarget.clear();
+    FollowState &follow = m_slots.slotState(slot).Follow;
+    follow.m_active = false;
+    m_slots.SDK(slot).Whisper(session.value(), QStringLiteral("No longer following ") + follow.m_target);
+    follow.m_target.clear();
 }
 
 void Following::AvatarChanged(SlotNumber slot)
@@ -45,7 +44,7 @@ void Following::AvatarChanged(SlotNumber slot)
     WorldControl &sdk = m_slots.SDK(slot);
     const SlotState &slotState = m_view.state().slot(slot);
     const QString name = sdk.GetStringAttribute(WorldAttribute::AvatarName);
-    if (!slotState.FollowActive || name != slotState.FollowTarget)
+    if (!slotState.Follow.active() || name != slotState.Follow.target())
         return;
 
     const qint32 heading = sdk.GetIntAttribute(WorldAttribute::AvatarYaw);
@@ -67,7 +66,7 @@ void Following::ArmFollowWait(SlotNumber slot, const QString &name)
     // a bot that follows no one and send that bot home.
     if (name.isEmpty())
         return;
-    for (FollowWaitEntry &entry : m_slots.slotState(slot).FollowWait) {
+    for (FollowWaitEntry &entry : m_slots.slotState(slot).Follow.m_waits) {
         if (!entry.SecondsLeft) {
             entry.SecondsLeft = WaitSeconds;
             entry.Name = name;
@@ -80,7 +79,7 @@ void Following::timFollow_Timer()
 {
     for (int number = 1; number <= FleetLimits::SlotCount; ++number) {
         const SlotNumber slot(number);
-        for (FollowWaitEntry &entry : m_slots.slotState(slot).FollowWait) {
+        for (FollowWaitEntry &entry : m_slots.slotState(slot).Follow.m_waits) {
             if (!entry.SecondsLeft)
                 continue;
             if (--*entry.SecondsLeft > 0)
@@ -88,7 +87,7 @@ void Following::timFollow_Timer()
             const QString name = entry.Name;
             entry.SecondsLeft.reset();
             entry.Name.clear();
-            if (name == m_view.state().slot(slot).FollowTarget && !IsInRoster(m_view.state(), name, slot))
+            if (name == m_view.state().slot(slot).Follow.target() && !IsInRoster(m_view.state(), name, slot))
                 returnHome(slot);
         }
     }
@@ -96,10 +95,20 @@ void Following::timFollow_Timer()
 
 void Following::returnHome(SlotNumber slot)
 {
-    SlotState &slotState = m_slots.slotState(slot);
-    slotState.FollowActive = false;
-    slotState.FollowTarget.clear();
+    endFollow(slot);
     m_actions.returnToCoordinates(slot);
+}
+
+void Following::SlotStartedOver(SlotNumber slot)
+{
+    endFollow(slot);
+}
+
+void Following::endFollow(SlotNumber slot)
+{
+    FollowState &follow = m_slots.slotState(slot).Follow;
+    follow.m_active = false;
+    follow.m_target.clear();
 }
 
 void Following::startTimer()

@@ -12,8 +12,9 @@ class SlotControls;
 
 // A bot keeping 200 units behind an avatar of its world, and going home when
 // the avatar stays out of view for 10 seconds. The one owner of the follow
-// state (FollowActive, FollowTarget, FollowWait): commands, roster events
-// and the timer change it through these operations.
+// state (SlotState::Follow, which only this class may write): commands,
+// roster events, the timer and a fresh login change it through these
+// operations.
 class Following final : public QObject
 {
     Q_OBJECT
@@ -32,12 +33,16 @@ public:
     void AvatarChanged(SlotNumber slot);
     // A departing avatar that the slot follows.
     void ArmFollowWait(SlotNumber slot, const QString &name);
+    // The slot's bot logged in afresh or out: it follows no one. Waits
+    // already armed run out on their own.
+    void SlotStartedOver(SlotNumber slot);
     void timFollow_Timer();
 
     void startTimer();
 
 private:
     void returnHome(SlotNumber slot);
+    void endFollow(SlotNumber slot);
 
     const FleetView &m_view;
     SlotControls &m_slots;

@@ -38,7 +38,7 @@ void RosterEvents::AvatarLeft(SlotNumber slot)
 
     // Names are unique within a roster, so at most one row goes.
     if (slotState.Roster.containsName(name)) {
-        if (slotState.FollowTarget == name)
+        if (slotState.Follow.target() == name)
             m_following.ArmFollowWait(slot, name);
         slotState.Roster.remove(name);
     }

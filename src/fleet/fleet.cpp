@@ -71,11 +71,12 @@ void Fleet::ResetSlotState()
 {
     SlotState &slot = m_state.slot(m_state.CurrentSlot);
     slot.Roster.clear();
-    slot.FollowActive = false;
-    slot.FollowTarget.clear();
     slot.Peers.clear();
     slot.UniverseIdentity.clear();
     slot.EnteredWorld.clear();
+    // The follow state is Following's; the handler ends the follow there.
+    if (m_handler)
+        m_handler->SlotStartedOver(m_state.CurrentSlot);
 }
 
 void Fleet::RebuildTrayTip()

@@ -20,6 +20,30 @@ struct FollowWaitEntry
     QString Name;
 };
 
+// Whom a slot's bot follows, and the departures of that avatar it waits out
+// before going home. Every part may read it; only Following writes it, so
+// the commands, the roster events, the timer and a fresh login all go
+// through the one place that keeps its rules.
+class FollowState final
+{
+public:
+    using Waits = std::array<FollowWaitEntry, FleetLimits::FollowWaitEntries>;
+
+    bool active() const { return m_active; }
+    const QString &target() const { return m_target; }
+    const Waits &waits() const { return m_waits; }
+
+private:
+    friend class Following;
+    // The tests' fixtures set a follow up over a bare state, with no world
+    // to ask for one.
+    friend struct FollowStateSetter;
+
+    bool m_active = false;
+    QString m_target;
+    Waits m_waits;
+};
+
 // Whether two universe identities (SlotState::UniverseIdentity) may be the
 // same universe. Host texts cannot tell "localhost" from "127.0.0.1"; what
 // the sockets connected to can. One not known yet ("") counts as the same,
@@ -33,9 +57,7 @@ inline bool mayBeSameUniverse(const QString &identity, const QString &other)
 struct SlotState
 {
     AvatarRoster Roster;
-    QString FollowTarget;
-    bool FollowActive = false;
-    std::array<FollowWaitEntry, FleetLimits::FollowWaitEntries> FollowWait;
+    FollowState Follow;
     bool SlotHidden = false;
     PeerBots Peers;
     // "[" + bot name + "]" from the last login attempt; written only through

@@ -12,4 +12,7 @@ public:
     virtual void AvatarLeft(int slot) = 0;
     virtual void ChatHeard(int slot) = 0;
     virtual void NamedTextReceived(int slot) = 0;
+    // The slot's bot logged in afresh or out: what it knew of its
+    // surroundings is gone, and so is whom it followed.
+    virtual void SlotStartedOver(int slot) = 0;
 };

@@ -43,6 +43,11 @@ void FleetHandlers::NamedTextReceived(int slot)
     m_chat->NamedTextReceived(SlotNumber(slot));
 }
 
+void FleetHandlers::SlotStartedOver(int slot)
+{
+    m_following->SlotStartedOver(SlotNumber(slot));
+}
+
 void FleetHandlers::startTimers()
 {
     m_following->startTimer();

@@ -25,6 +25,7 @@ public:
     void AvatarLeft(int slot) override;
     void ChatHeard(int slot) override;
     void NamedTextReceived(int slot) override;
+    void SlotStartedOver(int slot) override;
 
     // Starts timFollow; tests tick it themselves.
     void startTimers();

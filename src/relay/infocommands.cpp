@@ -71,7 +71,7 @@ void SendStatus(const SlotReply &reply, const QString &speaker)
         QString::number(state.countOnlineBots() + CountHiddenSlots(state)) + QStringLiteral(" bots, with ") +
         QString::number(CountRosterAvatars(state, reply.slot())) +
         QStringLiteral(" people on the network, currently following ") +
-        (slotState.FollowActive ? slotState.FollowTarget : QStringLiteral("no one")) +
+        (slotState.Follow.active() ? slotState.Follow.target() : QStringLiteral("no one")) +
         QStringLiteral(", bot is currently ") +
         (slotState.SlotHidden ? QStringLiteral("hidden") : QStringLiteral("not hidden")) +
         QStringLiteral(" from the network, my owner is ") +

@@ -3,6 +3,7 @@
 #include "fleet/fleetlimits.h"
 #include "fleet/sloteventhandler.h"
 #include "fleetfixture.h"
+#include "followstatesetter.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
 
@@ -57,6 +58,7 @@ public:
     void AvatarLeft(int slot) override { m_roster.AvatarLeft(SlotNumber(slot)); }
     void ChatHeard(int) override {}
     void NamedTextReceived(int) override {}
+    void SlotStartedOver(int slot) override { m_following.SlotStartedOver(SlotNumber(slot)); }
 
 private:
     Fleet &m_fleet;
@@ -139,6 +141,21 @@ private slots:
         QVERIFY(!f.state().slot(1).Roster.containsSession(2));
     }
 
+    void startingOverEndsTheFollowButNotItsWaits()
+    {
+        FleetFixture &f = *m_fixture;
+        SlotState &slot = f.state().slot(2);
+        FollowStateSetter::follow(slot.Follow, QStringLiteral("Ann"));
+        FollowStateSetter::arm(slot.Follow, 0, 10, QStringLiteral("Ann"));
+        FollowStateSetter::follow(f.state().slot(1).Follow, QStringLiteral("Ann"));
+        f.fleet->SelectSlot(2);
+        f.fleet->ResetSlotState();
+        QVERIFY(!slot.Follow.active());
+        QCOMPARE(slot.Follow.target(), QString());
+        QCOMPARE(slot.Follow.waits().at(0).SecondsLeft, std::optional<int>(10));
+        QVERIFY(f.state().slot(1).Follow.active());
+    }
+
     void fullRosterStillGreets()
     {
         FleetFixture &f = *m_fixture;
@@ -156,20 +173,19 @@ private slots:
     {
         FleetFixture &f = *m_fixture;
         SlotState &slot = f.state().slot(4);
-        slot.FollowTarget = QStringLiteral("Ann");
-        slot.FollowActive = true;
+        FollowStateSetter::follow(slot.Follow, QStringLiteral("Ann"));
         arrive(f, 4, QStringLiteral("Bob"), 2);
         arrive(f, 4, QStringLiteral("Ann"), 1);
         leave(f, 4, QStringLiteral("Bob"));
-        QVERIFY(!slot.FollowWait.at(0).SecondsLeft);
+        QVERIFY(!slot.Follow.waits().at(0).SecondsLeft);
         leave(f, 4, QStringLiteral("Ann"));
         QVERIFY(!slot.Roster.containsName(QStringLiteral("Ann")));
-        QCOMPARE(slot.FollowWait.at(0).Name, QStringLiteral("Ann"));
-        QCOMPARE(slot.FollowWait.at(0).SecondsLeft, std::optional<int>(10));
-        QVERIFY(!slot.FollowWait.at(1).SecondsLeft);
+        QCOMPARE(slot.Follow.waits().at(0).Name, QStringLiteral("Ann"));
+        QCOMPARE(slot.Follow.waits().at(0).SecondsLeft, std::optional<int>(10));
+        QVERIFY(!slot.Follow.waits().at(1).SecondsLeft);
         // The target that is not in the roster arms nothing.
         leave(f, 4, QStringLiteral("Ann"));
-        QVERIFY(!slot.FollowWait.at(1).SecondsLeft);
+        QVERIFY(!slot.Follow.waits().at(1).SecondsLeft);
     }
 
     void departureForgetsPeer()

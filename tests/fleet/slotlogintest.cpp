@@ -1,5 +1,7 @@
 #include "fleet/fleetlimits.h"
 #include "fleetfixture.h"
+#include "followstatesetter.h"
+#include "startoverrecorder.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
 
@@ -237,18 +239,19 @@ private slots:
         f.loginSlot(1);
         SlotState &slot = f.state().slot(1);
         slot.Roster.insert(QStringLiteral("Ann"), 1, 5);
-        slot.FollowActive = true;
-        slot.FollowTarget = QStringLiteral("Ann");
+        FollowStateSetter::follow(slot.Follow, QStringLiteral("Ann"));
         slot.Peers.add(QStringLiteral("Peer"), 9);
         f.state().Details.setCell(1, column, text);
         f.sdk(1).clearCalls();
+        StartOverRecorder handlers(*f.fleet);
         f.fleet->cmdLogin_Click();
+        QCOMPARE(handlers.startedOver, QList<int>());
         QCOMPARE(f.notifier.messages.size(), 1);
         QVERIFY(f.sdk(1).calls().empty());
         QCOMPARE(f.state().Details.cell(1, DetailColumn::Status), QStringLiteral("ONLINE"));
         QVERIFY(slot.Roster.containsName(QStringLiteral("Ann")));
-        QVERIFY(slot.FollowActive);
-        QCOMPARE(slot.FollowTarget, QStringLiteral("Ann"));
+        QVERIFY(slot.Follow.active());
+        QCOMPARE(slot.Follow.target(), QStringLiteral("Ann"));
         QVERIFY(slot.Peers.any());
     }
 
@@ -258,11 +261,12 @@ private slots:
         f.fleet->Form_Load();
         f.loginSlot(1);
         f.state().slot(1).Roster.insert(QStringLiteral("Ann"), 1, 5);
-        f.state().slot(1).FollowActive = true;
+        FollowStateSetter::follow(f.state().slot(1).Follow, QStringLiteral("Ann"));
         f.sdk(1).clearCalls();
+        StartOverRecorder handlers(*f.fleet);
         f.fleet->cmdLogin_Click();
         QCOMPARE(f.state().slot(1).Roster.count(), 0);
-        QVERIFY(!f.state().slot(1).FollowActive);
+        QCOMPARE(handlers.startedOver, QList<int>{1}); // Following ends the follow
         QCOMPARE(f.sdk(1).countOf(WorldOperation::CreateSession), 2);
         QCOMPARE(f.sdk(1).countOf(WorldOperation::UpdateState), 2);
     }

@@ -1,6 +1,8 @@
 #include "fleet/settingslayout.h"
 #include "fleet/sloteventhandler.h"
 #include "fleetfixture.h"
+#include "followstatesetter.h"
+#include "startoverrecorder.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
 
@@ -18,6 +20,7 @@ public:
     void AvatarLeft(int slot) override { events << QStringLiteral("left %1").arg(slot); }
     void ChatHeard(int slot) override { events << QStringLiteral("chat %1").arg(slot); }
     void NamedTextReceived(int slot) override { events << QStringLiteral("named %1").arg(slot); }
+    void SlotStartedOver(int slot) override { events << QStringLiteral("started over %1").arg(slot); }
 };
 
 void writeFile(const QString &path, const QByteArray &contents)
@@ -144,20 +147,20 @@ private slots:
         for (int slot : {1, 2}) {
             SlotState &state = f.state().slot(slot);
             state.Roster.insert(QStringLiteral("Ann"), 1, 5);
-            state.FollowActive = true;
-            state.FollowTarget = QStringLiteral("Ann");
+            FollowStateSetter::follow(state.Follow, QStringLiteral("Ann"));
             state.Peers.add(QStringLiteral("[Peer]"), 9);
-            state.FollowWait.at(0) = {10, QStringLiteral("Ann")};
+            FollowStateSetter::arm(state.Follow, 0, 10, QStringLiteral("Ann"));
             state.ReconnectPending = true;
         }
         f.fleet->SelectSlot(2);
+        StartOverRecorder handlers(*f.fleet);
         f.fleet->ResetSlotState();
         const SlotState &reset = f.state().slot(2);
         QCOMPARE(reset.Roster.count(), 0);
-        QVERIFY(!reset.FollowActive);
-        QCOMPARE(reset.FollowTarget, QString());
+        // Following, the follow state's owner, is told to end the follow.
+        QCOMPARE(handlers.startedOver, QList<int>{2});
         QVERIFY(!reset.Peers.any());
-        QCOMPARE(reset.FollowWait.at(0).SecondsLeft, std::optional<int>(10));
+        QCOMPARE(reset.Follow.waits().at(0).SecondsLeft, std::optional<int>(10));
         QVERIFY(reset.ReconnectPending);
         QCOMPARE(f.state().slot(1).Roster.count(), 1);
         QVERIFY(f.state().slot(1).Peers.any());

@@ -44,7 +44,7 @@ void RelayWhisper(const FleetView &view, SlotControls &controls, FleetStats &sta
             return;
         }
         controls.SDK(found->slot).Whisper(found->session.value(), text);
-        stats.whisperRelayed(slot.value());
+        stats.whisperRelayed(slot);
     }
 }
 

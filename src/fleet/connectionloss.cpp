@@ -21,8 +21,8 @@ void Fleet::WorldConnectionLost(int slot)
     // The reason is part of the event's data: read it before the logout
     // ends the session.
     m_state.LastResult = SDK(slot).GetIntAttribute(WorldAttribute::DisconnectReason);
-    m_state.Stats.connectionLost(slot, QStringLiteral("Lost connection to world.") +
-                                           reasonText(m_state.LastResult));
+    m_state.Stats.connectionLost(SlotNumber(slot), QStringLiteral("Lost connection to world.") +
+                                                       reasonText(m_state.LastResult));
     // Where the bot stood, which the logout forgets.
     const QString universe = m_state.slot(slot).UniverseIdentity;
     const QString world = m_state.slot(slot).EnteredWorld;
@@ -39,7 +39,7 @@ void Fleet::WorldConnectionLost(int slot)
 
 void Fleet::UniverseConnectionLost(int slot)
 {
-    m_state.Stats.connectionLost(slot, QStringLiteral("Lost connection to universe."));
+    m_state.Stats.connectionLost(SlotNumber(slot), QStringLiteral("Lost connection to universe."));
     // Where the bot stood, which the logout forgets.
     const QString universe = m_state.slot(slot).UniverseIdentity;
     const QString world = m_state.slot(slot).EnteredWorld;
@@ -57,7 +57,7 @@ void Fleet::timReconnect_Timer()
 {
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
         if (m_state.slot(slot).ReconnectPending) {
-            m_state.Stats.reconnectAttempted(slot);
+            m_state.Stats.reconnectAttempted(SlotNumber(slot));
             SelectSlot(slot);
             cmdLogin_Click();
         }

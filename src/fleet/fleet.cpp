@@ -76,7 +76,7 @@ void Fleet::ResetSlotState()
     slot.EnteredWorld.clear();
     // The follow state is Following's; the handler ends the follow there.
     if (m_handler)
-        m_handler->SlotStartedOver(m_state.CurrentSlot);
+        m_handler->SlotStartedOver(SlotNumber(m_state.CurrentSlot));
 }
 
 void Fleet::RebuildTrayTip()
@@ -97,11 +97,11 @@ void Fleet::onWorldEvent(int slot, WorldEvent event)
     if (!m_handler)
         return;
     switch (event) {
-    case WorldEvent::AvatarArrived: m_handler->AvatarArrived(slot); break;
-    case WorldEvent::AvatarChanged: m_handler->AvatarChanged(slot); break;
-    case WorldEvent::AvatarLeft: m_handler->AvatarLeft(slot); break;
-    case WorldEvent::ChatHeard: m_handler->ChatHeard(slot); break;
-    case WorldEvent::NamedTextReceived: m_handler->NamedTextReceived(slot); break;
+    case WorldEvent::AvatarArrived: m_handler->AvatarArrived(SlotNumber(slot)); break;
+    case WorldEvent::AvatarChanged: m_handler->AvatarChanged(SlotNumber(slot)); break;
+    case WorldEvent::AvatarLeft: m_handler->AvatarLeft(SlotNumber(slot)); break;
+    case WorldEvent::ChatHeard: m_handler->ChatHeard(SlotNumber(slot)); break;
+    case WorldEvent::NamedTextReceived: m_handler->NamedTextReceived(SlotNumber(slot)); break;
     default: break;
     }
 }

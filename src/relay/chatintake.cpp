@@ -127,7 +127,7 @@ void ChatIntake::HandleChat(SessionId session, QString text, QString speaker, Sl
 
     if (IsOwnBotName(m_view.state(), speaker))
         return;
-    m_stats.lineHeard(slot.value());
+    m_stats.lineHeard(slot);
 
     // Only bots relay, and the world shows bots' names in brackets: another
     // fleet's copy of a line this fleet heard itself, or of one it said,

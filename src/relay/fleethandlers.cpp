@@ -18,34 +18,34 @@ FleetHandlers::~FleetHandlers()
     m_fleet.setSlotEventHandler(nullptr);
 }
 
-void FleetHandlers::AvatarArrived(int slot)
+void FleetHandlers::AvatarArrived(SlotNumber slot)
 {
-    m_roster->AvatarArrived(SlotNumber(slot));
+    m_roster->AvatarArrived(slot);
 }
 
-void FleetHandlers::AvatarChanged(int slot)
+void FleetHandlers::AvatarChanged(SlotNumber slot)
 {
-    m_following->AvatarChanged(SlotNumber(slot));
+    m_following->AvatarChanged(slot);
 }
 
-void FleetHandlers::AvatarLeft(int slot)
+void FleetHandlers::AvatarLeft(SlotNumber slot)
 {
-    m_roster->AvatarLeft(SlotNumber(slot));
+    m_roster->AvatarLeft(slot);
 }
 
-void FleetHandlers::ChatHeard(int slot)
+void FleetHandlers::ChatHeard(SlotNumber slot)
 {
-    m_chat->ChatHeard(SlotNumber(slot));
+    m_chat->ChatHeard(slot);
 }
 
-void FleetHandlers::NamedTextReceived(int slot)
+void FleetHandlers::NamedTextReceived(SlotNumber slot)
 {
-    m_chat->NamedTextReceived(SlotNumber(slot));
+    m_chat->NamedTextReceived(slot);
 }
 
-void FleetHandlers::SlotStartedOver(int slot)
+void FleetHandlers::SlotStartedOver(SlotNumber slot)
 {
-    m_following->SlotStartedOver(SlotNumber(slot));
+    m_following->SlotStartedOver(slot);
 }
 
 void FleetHandlers::startTimers()

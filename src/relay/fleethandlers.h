@@ -20,12 +20,12 @@ public:
     explicit FleetHandlers(Fleet &fleet);
     ~FleetHandlers() override;
 
-    void AvatarArrived(int slot) override;
-    void AvatarChanged(int slot) override;
-    void AvatarLeft(int slot) override;
-    void ChatHeard(int slot) override;
-    void NamedTextReceived(int slot) override;
-    void SlotStartedOver(int slot) override;
+    void AvatarArrived(SlotNumber slot) override;
+    void AvatarChanged(SlotNumber slot) override;
+    void AvatarLeft(SlotNumber slot) override;
+    void ChatHeard(SlotNumber slot) override;
+    void NamedTextReceived(SlotNumber slot) override;
+    void SlotStartedOver(SlotNumber slot) override;
 
     // Starts timFollow; tests tick it themselves.
     void startTimers();

@@ -26,7 +26,7 @@ void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, S
 
     // Hidden and offline slots repeat the line too; only seeing the speaker,
     // or maybe standing by her before its roster shows her, excuses a slot.
-    m_stats.lineRelayed(slot.value());
+    m_stats.lineRelayed(slot);
     // Every heard line passes here: the text is built in a buffer that
     // keeps its room from line to line.
     m_relayed.resize(0);
@@ -76,7 +76,7 @@ bool RelayFanout::sameUniverse(SlotNumber slot, SlotNumber otherSlot) const
 
 void RelayFanout::countShed(SlotNumber slot, qint64 nowMs)
 {
-    m_stats.lineShed(slot.value());
+    m_stats.lineShed(slot);
     if (m_shedNotices.dropped(slot.value()))
         scheduleShedNotices(nowMs);
 }

@@ -19,7 +19,7 @@ SlotSnapshot slotSnapshot(const FleetView &fleet, int s)
 {
     const FleetState &state = fleet.state();
     const BotDetails &details = state.Details;
-    const SlotStats &stats = state.Stats.slot(s);
+    const SlotStats &stats = state.Stats.slot(SlotNumber(s));
     const qint64 now = state.Stats.nowMs();
     const QString host = details.cell(s, DetailColumn::Universe);
     const QString port = details.cell(s, DetailColumn::Port);

@@ -53,12 +53,12 @@ public:
     }
     ~RosterHandlers() override { m_fleet.setSlotEventHandler(nullptr); }
 
-    void AvatarArrived(int slot) override { m_roster.AvatarArrived(SlotNumber(slot)); }
-    void AvatarChanged(int slot) override { m_following.AvatarChanged(SlotNumber(slot)); }
-    void AvatarLeft(int slot) override { m_roster.AvatarLeft(SlotNumber(slot)); }
-    void ChatHeard(int) override {}
-    void NamedTextReceived(int) override {}
-    void SlotStartedOver(int slot) override { m_following.SlotStartedOver(SlotNumber(slot)); }
+    void AvatarArrived(SlotNumber slot) override { m_roster.AvatarArrived(slot); }
+    void AvatarChanged(SlotNumber slot) override { m_following.AvatarChanged(slot); }
+    void AvatarLeft(SlotNumber slot) override { m_roster.AvatarLeft(slot); }
+    void ChatHeard(SlotNumber) override {}
+    void NamedTextReceived(SlotNumber) override {}
+    void SlotStartedOver(SlotNumber slot) override { m_following.SlotStartedOver(slot); }
 
 private:
     Fleet &m_fleet;

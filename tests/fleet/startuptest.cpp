@@ -15,12 +15,18 @@ class RecordingHandler final : public SlotEventHandler
 {
 public:
     QStringList events;
-    void AvatarArrived(int slot) override { events << QStringLiteral("arrived %1").arg(slot); }
-    void AvatarChanged(int slot) override { events << QStringLiteral("changed %1").arg(slot); }
-    void AvatarLeft(int slot) override { events << QStringLiteral("left %1").arg(slot); }
-    void ChatHeard(int slot) override { events << QStringLiteral("chat %1").arg(slot); }
-    void NamedTextReceived(int slot) override { events << QStringLiteral("named %1").arg(slot); }
-    void SlotStartedOver(int slot) override { events << QStringLiteral("started over %1").arg(slot); }
+    void AvatarArrived(SlotNumber slot) override { events << QStringLiteral("arrived %1").arg(slot.value()); }
+    void AvatarChanged(SlotNumber slot) override { events << QStringLiteral("changed %1").arg(slot.value()); }
+    void AvatarLeft(SlotNumber slot) override { events << QStringLiteral("left %1").arg(slot.value()); }
+    void ChatHeard(SlotNumber slot) override { events << QStringLiteral("chat %1").arg(slot.value()); }
+    void NamedTextReceived(SlotNumber slot) override
+    {
+        events << QStringLiteral("named %1").arg(slot.value());
+    }
+    void SlotStartedOver(SlotNumber slot) override
+    {
+        events << QStringLiteral("started over %1").arg(slot.value());
+    }
 };
 
 void writeFile(const QString &path, const QByteArray &contents)

@@ -247,9 +247,9 @@ private slots:
         };
         QCOMPARE(saidBy(5), flood.mid(0, share) + QStringList{u"Ann:      hi"_s});
         QCOMPARE(saidBy(6), flood + QStringList{u"Ann:      hi"_s});
-        QCOMPARE(f.fixture.state().Stats.slot(5).linesShed, quint64(over));
-        QCOMPARE(f.fixture.state().Stats.slot(6).linesShed, 0u);
-        QCOMPARE(f.fixture.state().Stats.slot(1).linesRelayed, quint64(share + over));
+        QCOMPARE(f.fixture.state().Stats.slot(SlotNumber(5)).linesShed, quint64(over));
+        QCOMPARE(f.fixture.state().Stats.slot(SlotNumber(6)).linesShed, 0u);
+        QCOMPARE(f.fixture.state().Stats.slot(SlotNumber(1)).linesRelayed, quint64(share + over));
         QTRY_COMPARE(
             f.fixture.notifier.messages,
             QStringList{u"Slot number 5: 3 relayed lines were dropped: the universe takes them slower "

@@ -13,12 +13,12 @@ public:
     explicit StartOverRecorder(Fleet &fleet) : m_fleet(fleet) { m_fleet.setSlotEventHandler(this); }
     ~StartOverRecorder() override { m_fleet.setSlotEventHandler(nullptr); }
 
-    void AvatarArrived(int) override {}
-    void AvatarChanged(int) override {}
-    void AvatarLeft(int) override {}
-    void ChatHeard(int) override {}
-    void NamedTextReceived(int) override {}
-    void SlotStartedOver(int slot) override { startedOver << slot; }
+    void AvatarArrived(SlotNumber) override {}
+    void AvatarChanged(SlotNumber) override {}
+    void AvatarLeft(SlotNumber) override {}
+    void ChatHeard(SlotNumber) override {}
+    void NamedTextReceived(SlotNumber) override {}
+    void SlotStartedOver(SlotNumber slot) override { startedOver << slot.value(); }
 
     QList<int> startedOver;
 

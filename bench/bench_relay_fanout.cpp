@@ -168,7 +168,7 @@ void BM_FanOutLinearBaseline(benchmark::State &state)
             for (int row = 1; row <= Rows && !seen; ++row)
                 seen = table.at(slot, row)[2] == session;
             if (!seen)
-                f.fleet->SDK(slot).Say(relayed);
+                f.fleet->SDK(SlotNumber(slot)).Say(relayed);
         }
     }
 }

@@ -90,7 +90,7 @@ bool NetworkFleet::start()
 
     m_loginsAsked = int(logins->size());
     for (int slot : *logins) {
-        m_fleet->SelectSlot(slot);
+        m_fleet->SelectSlot(SlotNumber(slot));
         m_fleet->cmdLogin_Click();
     }
     return true;

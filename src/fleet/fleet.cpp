@@ -7,8 +7,9 @@
 Fleet::Fleet(WorldControlFactory factory, OperatorNotifier &notifier, FleetConfig config, QObject *parent)
     : QObject(parent), m_notifier(notifier), m_config(std::move(config))
 {
-    for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
-        m_controls.at(slot - 1) = factory(slot);
+    for (int number = 1; number <= FleetLimits::SlotCount; ++number) {
+        const SlotNumber slot(number);
+        m_controls.at(number - 1) = factory(number);
         SDK(slot).setEventHandler([this, slot](WorldEvent event) { onWorldEvent(slot, event); });
         SDK(slot).setDueHandler([this] { m_pump.eventsArrived(); });
         SDK(slot).setNoticeHandler([this, slot](const QString &text) { notifySlot(slot, text); });
@@ -23,9 +24,9 @@ Fleet::Fleet(WorldControlFactory factory, OperatorNotifier &notifier, FleetConfi
 
 Fleet::~Fleet() = default;
 
-void Fleet::notifySlot(int slot, const QString &text)
+void Fleet::notifySlot(SlotNumber slot, const QString &text)
 {
-    ::notifySlot(m_notifier, slot, text);
+    ::notifySlot(m_notifier, slot.value(), text);
 }
 
 void Fleet::Form_Load()
@@ -35,8 +36,8 @@ void Fleet::Form_Load()
     LoadSettings();
 
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
-        SDK(slot).InitInstance(ResultCode::SupportedBuild);
-        m_state.LastResult = SDK(slot).InitInstance(ResultCode::SupportedBuild);
+        SDK(SlotNumber(slot)).InitInstance(ResultCode::SupportedBuild);
+        m_state.LastResult = SDK(SlotNumber(slot)).InitInstance(ResultCode::SupportedBuild);
         if (m_state.LastResult != 0)
             m_notifier.showMessage(QString::number(slot) + QStringLiteral("  ") +
                                    QString::number(m_state.LastResult));
@@ -87,7 +88,7 @@ void Fleet::RebuildTrayTip()
     m_state.TrayTip = tip.leftJustified(64, u' ', true);
 }
 
-void Fleet::onWorldEvent(int slot, WorldEvent event)
+void Fleet::onWorldEvent(SlotNumber slot, WorldEvent event)
 {
     switch (event) {
     case WorldEvent::WorldConnectionLost: WorldConnectionLost(slot); return;
@@ -97,11 +98,11 @@ void Fleet::onWorldEvent(int slot, WorldEvent event)
     if (!m_handler)
         return;
     switch (event) {
-    case WorldEvent::AvatarArrived: m_handler->AvatarArrived(SlotNumber(slot)); break;
-    case WorldEvent::AvatarChanged: m_handler->AvatarChanged(SlotNumber(slot)); break;
-    case WorldEvent::AvatarLeft: m_handler->AvatarLeft(SlotNumber(slot)); break;
-    case WorldEvent::ChatHeard: m_handler->ChatHeard(SlotNumber(slot)); break;
-    case WorldEvent::NamedTextReceived: m_handler->NamedTextReceived(SlotNumber(slot)); break;
+    case WorldEvent::AvatarArrived: m_handler->AvatarArrived(slot); break;
+    case WorldEvent::AvatarChanged: m_handler->AvatarChanged(slot); break;
+    case WorldEvent::AvatarLeft: m_handler->AvatarLeft(slot); break;
+    case WorldEvent::ChatHeard: m_handler->ChatHeard(slot); break;
+    case WorldEvent::NamedTextReceived: m_handler->NamedTextReceived(slot); break;
     default: break;
     }
 }
@@ -109,8 +110,8 @@ void Fleet::onWorldEvent(int slot, WorldEvent event)
 void Fleet::shutDownInstances()
 {
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
-        SDK(slot).ShutdownInstance();
-        SDK(slot).DestroySession();
+        SDK(SlotNumber(slot)).ShutdownInstance();
+        SDK(SlotNumber(slot)).DestroySession();
     }
 }
 

@@ -39,13 +39,12 @@ public:
     const FleetState &state() const override { return m_state; }
     FleetStats &stats() { return m_state.Stats; }
     SlotPanel &panel() { return m_panel; }
-    WorldControl &SDK(int slot) { return *m_controls.at(slot - 1); }
-    WorldControl &SDK(SlotNumber slot) override { return SDK(slot.value()); }
+    WorldControl &SDK(SlotNumber slot) override { return *m_controls.at(slot.value() - 1); }
     SlotState &slotState(SlotNumber slot) override { return m_state.slot(slot); }
     OperatorNotifier &notifier() { return m_notifier; }
     // Tells the operator something about one slot's bot, in the words every
     // such message starts with.
-    void notifySlot(int slot, const QString &text);
+    void notifySlot(SlotNumber slot, const QString &text);
     const FleetConfig &config() const override { return m_config; }
     const LoggingOptions &logging() const override { return m_panel.logging(); }
 
@@ -89,11 +88,11 @@ public:
     void returnToCoordinates(SlotNumber slot) override;
     void cmdNext_Click();
     void cmdPrevious_Click();
-    void SelectSlot(int slot);
-    void SelectSlot(SlotNumber slot) override { SelectSlot(slot.value()); }
+    // A slot outside 1 to 50 would never be reached: the panel stays.
+    void SelectSlot(SlotNumber slot) override;
 
-    void WorldConnectionLost(int slot);
-    void UniverseConnectionLost(int slot);
+    void WorldConnectionLost(SlotNumber slot);
+    void UniverseConnectionLost(SlotNumber slot);
 
     // The Exit button: every instance shut down, the tray icon removed, the
     // program ended.
@@ -136,7 +135,7 @@ private:
     CoordinateParse ParseCoordinates();
     // Sets the slot's position attributes 198 to 201 from the parsed
     // coordinates, an empty value as 0; the caller then calls UpdateState.
-    void SetCoordinateAttributes(int slot, const CoordinateParse &parse);
+    void SetCoordinateAttributes(SlotNumber slot, const CoordinateParse &parse);
     bool CheckLoginDetails(LoginNumbers &numbers);
     void LoginSlot(const LoginNumbers &numbers, const CoordinateParse &parse);
     // The Logout button's steps without its cancel of a pending
@@ -148,7 +147,7 @@ private:
     void issueTwice(const std::function<qint32()> &operation);
     void shutDownInstances();
     QStringList valuesTheFileCannotHold() const;
-    void onWorldEvent(int slot, WorldEvent event);
+    void onWorldEvent(SlotNumber slot, WorldEvent event);
 
     FleetState m_state;
     SlotPanel m_panel{m_state};
@@ -160,7 +159,8 @@ private:
     // Apply while that password is still empty, so a key that was only
     // missing for a while loses nothing.
     std::array<QString, FleetLimits::SlotCount> m_unopenedPasswordLines;
-    EventPump m_pump{[this](int slot) -> WorldControl & { return SDK(slot); }, FleetLimits::SlotCount};
+    EventPump m_pump{[this](int slot) -> WorldControl & { return SDK(SlotNumber(slot)); },
+                     FleetLimits::SlotCount};
     QTimer m_timAWWait;
     QTimer m_timReconnect;
 };

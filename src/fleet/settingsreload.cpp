@@ -125,7 +125,7 @@ bool SettingsReload::reload(const SlotsToRun &toRun)
             state.slot(slot).ReconnectPending = false;
         if (!online && !(complete && toStart.contains(slot)))
             continue;
-        m_fleet.SelectSlot(slot);
+        m_fleet.SelectSlot(SlotNumber(slot));
         if (online)
             m_fleet.cmdLogout_Click();
         if (complete)

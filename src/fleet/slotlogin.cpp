@@ -54,11 +54,11 @@ void Fleet::returnToCoordinates(SlotNumber slot)
 {
     SelectSlot(slot);
     const CoordinateParse parse = ParseCoordinates();
-    SetCoordinateAttributes(slot.value(), parse);
+    SetCoordinateAttributes(slot, parse);
     SDK(slot).UpdateState();
 }
 
-void Fleet::SetCoordinateAttributes(int slot, const CoordinateParse &parse)
+void Fleet::SetCoordinateAttributes(SlotNumber slot, const CoordinateParse &parse)
 {
     WorldControl &sdk = SDK(slot);
     sdk.SetIntAttribute(WorldAttribute::MyX, wholeCoordinate(parse.WestEast));
@@ -138,7 +138,7 @@ void Fleet::LoginSlot(const LoginNumbers &numbers, const CoordinateParse &parse)
     BotDetails &details = m_state.Details;
     const auto text = [&](int column) { return details.cell(s, column); };
 
-    WorldControl &sdk = SDK(s);
+    WorldControl &sdk = SDK(SlotNumber(s));
     const QString host = text(DetailColumn::Universe);
     issueTwice([&] { return sdk.CreateSession(host, numbers.port); });
     ReportLoginError();
@@ -166,7 +166,7 @@ void Fleet::LoginSlot(const LoginNumbers &numbers, const CoordinateParse &parse)
     }
 
     if (!m_state.LoginFailed) {
-        SetCoordinateAttributes(s, parse);
+        SetCoordinateAttributes(SlotNumber(s), parse);
         sdk.SetIntAttribute(WorldAttribute::MyType, numbers.avatar);
         issueTwice([&] { return sdk.UpdateState(); });
         ReportLoginError();
@@ -204,7 +204,7 @@ void Fleet::cmdLogout_Click()
 void Fleet::LogoutSlot()
 {
     const int s = m_state.CurrentSlot;
-    SDK(s).DestroySession();
+    SDK(SlotNumber(s)).DestroySession();
     m_panel.setStatus(s, StatusOffline);
     RebuildTrayTip();
     ResetSlotState();
@@ -224,11 +224,10 @@ void Fleet::cmdPrevious_Click()
     m_panel.ShowCurrentSlot();
 }
 
-void Fleet::SelectSlot(int slot)
+void Fleet::SelectSlot(SlotNumber slot)
 {
-    // A slot outside 1 to 50 would never be reached.
-    if (slot < 1 || slot > FleetLimits::SlotCount)
+    if (slot < SlotNumber(1) || slot > SlotNumber(FleetLimits::SlotCount))
         return;
-    while (m_state.CurrentSlot != slot)
+    while (m_state.CurrentSlot != slot.value())
         cmdNext_Click();
 }

@@ -148,7 +148,7 @@ private slots:
         FollowStateSetter::follow(slot.Follow, QStringLiteral("Ann"));
         FollowStateSetter::arm(slot.Follow, 0, 10, QStringLiteral("Ann"));
         FollowStateSetter::follow(f.state().slot(1).Follow, QStringLiteral("Ann"));
-        f.fleet->SelectSlot(2);
+        f.fleet->SelectSlot(SlotNumber(2));
         f.fleet->ResetSlotState();
         QVERIFY(!slot.Follow.active());
         QCOMPARE(slot.Follow.target(), QString());

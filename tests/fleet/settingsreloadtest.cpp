@@ -31,7 +31,7 @@ struct ReloadFixture : FleetFixture
         state().Mutes.add(u"Zed"_s);
         writeMuteList({u"Zed"_s});
         for (int slot : {2, 3}) {
-            fleet->SelectSlot(slot);
+            fleet->SelectSlot(SlotNumber(slot));
             fleet->cmdLogin_Click();
         }
         writeSettings();

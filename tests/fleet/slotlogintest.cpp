@@ -28,7 +28,7 @@ private slots:
         FleetFixture f;
         f.fleet->Form_Load();
         f.fillSlot(2, QStringLiteral("1.5N 2.25W 0.5a 90"));
-        f.fleet->SelectSlot(2);
+        f.fleet->SelectSlot(SlotNumber(2));
         f.sdk(2).clearCalls();
         f.fleet->cmdLogin_Click();
 
@@ -287,10 +287,10 @@ private slots:
     {
         FleetFixture f;
         f.fleet->Form_Load();
-        f.fleet->SelectSlot(FleetLimits::SlotCount - 1);
+        f.fleet->SelectSlot(SlotNumber(FleetLimits::SlotCount - 1));
         QList<int> shown;
         connect(&f.fleet->panel(), &SlotPanel::shown, this, [&] { shown << f.fleet->panel().slotNumber(); });
-        f.fleet->SelectSlot(3);
+        f.fleet->SelectSlot(SlotNumber(3));
         QCOMPARE(shown, (QList<int>{FleetLimits::SlotCount, 1, 2, 3}));
         f.fleet->cmdPrevious_Click();
         f.fleet->cmdPrevious_Click();
@@ -302,7 +302,7 @@ private slots:
     {
         FleetFixture f;
         f.fleet->Form_Load();
-        f.fleet->SelectSlot(4);
+        f.fleet->SelectSlot(SlotNumber(4));
         f.fleet->panel().txtDetails_Change(DetailColumn::BotName, QStringLiteral(" Relay "));
         f.fleet->cmdNext_Click();
         f.fleet->cmdPrevious_Click();

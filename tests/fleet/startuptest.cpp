@@ -158,7 +158,7 @@ private slots:
             FollowStateSetter::arm(state.Follow, 0, 10, QStringLiteral("Ann"));
             state.ReconnectPending = true;
         }
-        f.fleet->SelectSlot(2);
+        f.fleet->SelectSlot(SlotNumber(2));
         StartOverRecorder handlers(*f.fleet);
         f.fleet->ResetSlotState();
         const SlotState &reset = f.state().slot(2);

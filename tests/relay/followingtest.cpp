@@ -24,7 +24,7 @@ struct FollowFixture : CommandFixture
         fixture.fillSlot(Slot, u"1.5N 2.25W 0.5a 90"_s);
         fixture.state().slot(Slot).Roster.insert(u"Ann"_s, 1004, 11); // the owner
         fixture.state().slot(Slot).Roster.insert(u"Bob"_s, 5, 12);
-        fixture.fleet->SelectSlot(7);
+        fixture.fleet->SelectSlot(SlotNumber(7));
         fixture.world.journal.clear();
     }
 

@@ -48,7 +48,7 @@ struct FanoutFixture : RelayFixture
         fixture.fillSlot(slot);
         fixture.state().Details.setCell(slot, DetailColumn::World, world);
         fixture.sdk(slot).setConnectedUniverse(identity);
-        fixture.fleet->SelectSlot(slot);
+        fixture.fleet->SelectSlot(SlotNumber(slot));
         fixture.fleet->cmdLogin_Click();
         return fixture.state().Details.isOnline(slot);
     }
@@ -56,7 +56,7 @@ struct FanoutFixture : RelayFixture
     // The operator types another world into an online slot's details.
     void editWorld(int slot, const QString &world)
     {
-        fixture.fleet->SelectSlot(slot);
+        fixture.fleet->SelectSlot(SlotNumber(slot));
         fixture.fleet->panel().txtDetails_Change(DetailColumn::World, world);
     }
 

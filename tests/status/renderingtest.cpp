@@ -315,7 +315,7 @@ private slots:
         const QString deep = u"<i>Deep</i> 50%1"_s;
         f.fixture.fillSlot(3);
         f.state().Details.setCell(3, DetailColumn::World, deep);
-        f.fleet().SelectSlot(3);
+        f.fleet().SelectSlot(SlotNumber(3));
         f.fleet().cmdLogin_Click();
         f.login(4);
         QVERIFY(QString::fromUtf8(renderStatusPage(takeFleetSnapshot(f.fleet())))

@@ -46,7 +46,7 @@ struct FleetFixture
     void loginSlot(int slot)
     {
         fillSlot(slot);
-        fleet->SelectSlot(slot);
+        fleet->SelectSlot(SlotNumber(slot));
         fleet->cmdLogin_Click();
     }
 

@@ -48,7 +48,7 @@ void RemoteLogin(const FleetView &view, SlotControls &controls, FleetActions &ac
     SlotState &targetState = controls.slotState(*number);
     targetState.RemoteLoginPending = true;
     actions.cmdLogin_Click();
-    const bool online = view.state().Details.cell(number->value(), DetailColumn::Status) == StatusOnline;
+    const bool online = view.state().Details.cell(*number, DetailColumn::Status) == StatusOnline;
     controls.SDK(slot).Whisper(session.value(), reply(online, target, direction));
     targetState.RemoteLoginPending = false;
 }
@@ -65,6 +65,6 @@ void RemoteLogout(const FleetView &view, SlotControls &controls, FleetActions &a
     }
     actions.SelectSlot(*number);
     actions.cmdLogout_Click();
-    const bool offline = view.state().Details.cell(number->value(), DetailColumn::Status) == StatusOffline;
+    const bool offline = view.state().Details.cell(*number, DetailColumn::Status) == StatusOffline;
     controls.SDK(slot).Whisper(session.value(), reply(offline, target, direction));
 }

@@ -31,7 +31,7 @@ void Fleet::notifySlot(SlotNumber slot, const QString &text)
 
 void Fleet::Form_Load()
 {
-    m_panel.setCurrentSlot(1);
+    m_panel.setCurrentSlot(SlotNumber(1));
 
     LoadSettings();
 
@@ -41,7 +41,7 @@ void Fleet::Form_Load()
         if (m_state.LastResult != 0)
             m_notifier.showMessage(QString::number(slot) + QStringLiteral("  ") +
                                    QString::number(m_state.LastResult));
-        m_panel.setStatus(slot, StatusOffline);
+        m_panel.setStatus(SlotNumber(slot), StatusOffline);
         m_state.slot(slot).SlotHidden = false;
     }
 

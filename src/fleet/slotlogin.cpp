@@ -175,11 +175,11 @@ void Fleet::LoginSlot(const LoginNumbers &numbers, const CoordinateParse &parse)
     if (!m_state.LoginFailed) {
         slot.UniverseIdentity = sdk.connectedUniverse();
         slot.EnteredWorld = world;
-        m_panel.setStatus(s, StatusOnline);
+        m_panel.setStatus(SlotNumber(s), StatusOnline);
     } else {
-        m_panel.setStatus(s, StatusOffline);
+        m_panel.setStatus(SlotNumber(s), StatusOffline);
         sdk.DestroySession();
-        m_panel.setStatus(s, StatusOffline);
+        m_panel.setStatus(SlotNumber(s), StatusOffline);
     }
 
     if (slot.ReconnectPending && details.isOnline(s))
@@ -205,7 +205,7 @@ void Fleet::LogoutSlot()
 {
     const int s = m_state.CurrentSlot;
     SDK(SlotNumber(s)).DestroySession();
-    m_panel.setStatus(s, StatusOffline);
+    m_panel.setStatus(SlotNumber(s), StatusOffline);
     RebuildTrayTip();
     ResetSlotState();
     m_panel.ShowCurrentSlot();
@@ -214,13 +214,15 @@ void Fleet::LogoutSlot()
 
 void Fleet::cmdNext_Click()
 {
-    m_panel.setCurrentSlot(m_state.CurrentSlot == FleetLimits::SlotCount ? 1 : m_state.CurrentSlot + 1);
+    m_panel.setCurrentSlot(
+        SlotNumber(m_state.CurrentSlot == FleetLimits::SlotCount ? 1 : m_state.CurrentSlot + 1));
     m_panel.ShowCurrentSlot();
 }
 
 void Fleet::cmdPrevious_Click()
 {
-    m_panel.setCurrentSlot(m_state.CurrentSlot == 1 ? FleetLimits::SlotCount : m_state.CurrentSlot - 1);
+    m_panel.setCurrentSlot(
+        SlotNumber(m_state.CurrentSlot == 1 ? FleetLimits::SlotCount : m_state.CurrentSlot - 1));
     m_panel.ShowCurrentSlot();
 }
 

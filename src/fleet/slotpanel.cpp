@@ -20,20 +20,21 @@ void SlotPanel::txtMessage_Change(const QString &text)
     emit welcomeMessageChanged(text);
 }
 
-void SlotPanel::setCurrentSlot(int slot)
+void SlotPanel::setCurrentSlot(SlotNumber slot)
 {
-    if (slot < 1 || slot > FleetLimits::SlotCount || slot == m_state.CurrentSlot)
+    const int number = slot.value();
+    if (number < 1 || number > FleetLimits::SlotCount || number == m_state.CurrentSlot)
         return;
-    m_state.CurrentSlot = slot;
-    emit currentSlotChanged(slot);
+    m_state.CurrentSlot = number;
+    emit currentSlotChanged(number);
 }
 
-void SlotPanel::setStatus(int slot, const QString &status)
+void SlotPanel::setStatus(SlotNumber slot, const QString &status)
 {
     if (m_state.Details.cell(slot, DetailColumn::Status) == status)
         return;
-    m_state.Details.setCell(slot, DetailColumn::Status, status);
-    emit statusChanged(slot, status);
+    m_state.Details.setCell(slot.value(), DetailColumn::Status, status);
+    emit statusChanged(slot.value(), status);
 }
 
 void SlotPanel::chkReconnect_Click()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fleetnumbers.h"
 #include "fleetstate.h"
 #include "paneloptions.h"
 
@@ -32,8 +33,8 @@ public:
 
     // The core's own changes of what the panel shows: the slot it shows and
     // a slot's status column.
-    void setCurrentSlot(int slot);
-    void setStatus(int slot, const QString &status);
+    void setCurrentSlot(SlotNumber slot);
+    void setStatus(SlotNumber slot, const QString &status);
 
     void chkReconnect_Click();
     void chkAlert_Click();

@@ -125,7 +125,7 @@ void CommandDispatcher::stop(const Command &command)
 void CommandDispatcher::owner(const Command &command)
 {
     reply(command, QStringLiteral("My owner is ") +
-                       m_view.state().Details.cell(command.slot.value(), DetailColumn::CitizenNumber));
+                       m_view.state().Details.cell(command.slot, DetailColumn::CitizenNumber));
 }
 
 void CommandDispatcher::version(const Command &command)

@@ -23,6 +23,9 @@ class SlotEventHandler;
 // event pump, login and logout, connection loss and reconnection, shutdown.
 // Whatever acts on one slot acts on CurrentSlot, the slot the panel shows;
 // code that must act on another slot first moves there with SelectSlot.
+// The parts above it see it through the narrow views it implements
+// (FleetView, SlotControls, FleetActions, and its FleetStats); only the
+// code that composes a running fleet holds the whole of it.
 class Fleet final : public QObject, public FleetView, public SlotControls, public FleetActions
 {
     Q_OBJECT

@@ -73,8 +73,10 @@ struct SlotState
     bool ReconnectPending = false;
 };
 
-// All fleet state, one instance for the whole run. Parts of the program
-// change it directly; there are no copies.
+// All fleet state, one instance for the whole run; there are no copies.
+// The fleet owns it: the parts above read it through FleetView and change
+// one slot's part of it through SlotControls; whom a bot follows only
+// Following may change.
 struct FleetState
 {
     BotDetails Details;

@@ -114,7 +114,7 @@ constexpr SessionId SpeakerSession(3 * 100000 + 5000);
 void BM_FanOutHashed(benchmark::State &state)
 {
     BenchFleet &f = fullFleet();
-    RelayFanout fanout(*f.fleet);
+    RelayFanout fanout(*f.fleet, *f.fleet, f.fleet->stats(), f.fleet->notifier());
     const QString speaker = BenchFleet::avatarName(3, 5000);
     const QString message = QStringLiteral("hello everyone, how are you?");
     for (auto _ : state)
@@ -127,10 +127,10 @@ BENCHMARK(BM_FanOutHashed)->Unit(benchmark::kMicrosecond);
 void BM_HandleChat(benchmark::State &state)
 {
     BenchFleet &f = fullFleet();
-    Following following(*f.fleet);
-    CommandDispatcher dispatcher(*f.fleet, following);
-    RelayFanout fanout(*f.fleet);
-    ChatIntake intake(*f.fleet, fanout, dispatcher);
+    Following following(*f.fleet, *f.fleet, *f.fleet);
+    CommandDispatcher dispatcher(*f.fleet, *f.fleet, *f.fleet, f.fleet->stats(), following);
+    RelayFanout fanout(*f.fleet, *f.fleet, f.fleet->stats(), f.fleet->notifier());
+    ChatIntake intake(*f.fleet, *f.fleet, f.fleet->stats(), fanout, dispatcher);
     const QString speaker = BenchFleet::avatarName(3, 5000);
     const QString message = QStringLiteral("hello everyone, how are you?");
     for (auto _ : state)
@@ -168,7 +168,7 @@ void BM_FanOutLinearBaseline(benchmark::State &state)
             for (int row = 1; row <= Rows && !seen; ++row)
                 seen = table.at(slot, row)[2] == session;
             if (!seen)
-                f.fleet->SDK(slot).Say(relayed);
+                f.fleet->SDK(SlotNumber(slot)).Say(relayed);
         }
     }
 }
@@ -179,8 +179,8 @@ BENCHMARK(BM_FanOutLinearBaseline)->Unit(benchmark::kMicrosecond);
 void BM_ArriveAndLeave(benchmark::State &state)
 {
     BenchFleet f;
-    Following following(*f.fleet);
-    RosterEvents events(*f.fleet, following);
+    Following following(*f.fleet, *f.fleet, *f.fleet);
+    RosterEvents events(*f.fleet, *f.fleet, following);
     const int others = int(state.range(0));
     AvatarRoster &roster = f.fleet->state().slot(1).Roster;
     for (int row = 1; row <= others + others / 2; ++row)

@@ -6,9 +6,9 @@
 //
 // Each input line is one event: its first byte picks the event and the
 // hearing slot, its second the speaker, the rest is the text.
-#include "app/fleethandlers.h"
 #include "fleet/fleet.h"
 #include "recordingnotifier.h"
+#include "relay/fleethandlers.h"
 #include "scriptedworldcontrol.h"
 #include "world/worldattributes.h"
 

@@ -12,7 +12,7 @@ HeadlessProgram::HeadlessProgram(HeadlessOptions options, QObject *parent)
     : QObject(parent), m_fleet(m_notifier, std::move(options), SettingsSaver::SettingsCommands)
 {
     Fleet &fleet = m_fleet.fleet();
-    m_status = std::make_unique<StatusReporter>(fleet, m_notifier);
+    m_status = std::make_unique<StatusReporter>(fleet.panel(), fleet, m_notifier);
     m_notifier.nameSlotsOf(fleet.panel());
     m_service = std::make_unique<ServiceNotifier>();
     // Until READY=1 the start-up's own logins are not news.

@@ -1,12 +1,12 @@
 #include "networkfleet.h"
 
-#include "fleethandlers.h"
 #include "slotlist.h"
 #include "stderrline.h"
 
 #include "fleet/fleet.h"
 #include "fleet/outagenotices.h"
 #include "fleet/settingsreload.h"
+#include "relay/fleethandlers.h"
 #include "world/networkworldcontrol.h"
 
 #include <unistd.h>
@@ -90,7 +90,7 @@ bool NetworkFleet::start()
 
     m_loginsAsked = int(logins->size());
     for (int slot : *logins) {
-        m_fleet->SelectSlot(slot);
+        m_fleet->SelectSlot(SlotNumber(slot));
         m_fleet->cmdLogin_Click();
     }
     return true;

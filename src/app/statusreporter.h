@@ -6,7 +6,8 @@
 
 #include <array>
 
-class Fleet;
+class FleetView;
+class SlotPanel;
 class StderrNotifier;
 
 // The headless front end's view of the panel: each time the panel is shown
@@ -19,12 +20,13 @@ class StatusReporter final : public QObject
     Q_OBJECT
 
 public:
-    StatusReporter(Fleet &fleet, StderrNotifier &notifier, QObject *parent = nullptr);
+    StatusReporter(const SlotPanel &panel, const FleetView &view, StderrNotifier &notifier,
+                   QObject *parent = nullptr);
 
 private:
     void report();
 
-    Fleet &m_fleet;
+    const FleetView &m_view;
     StderrNotifier &m_notifier;
     std::array<bool, FleetLimits::SlotCount> m_online{};
 };

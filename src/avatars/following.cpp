@@ -3,14 +3,18 @@
 #include "followgeometry.h"
 #include "namelookups.h"
 
-#include "fleet/fleet.h"
+#include "fleet/fleetactions.h"
+#include "fleet/fleetview.h"
+#include "fleet/slotcontrols.h"
 #include "world/worldattributes.h"
+#include "world/worldcontrol.h"
 
 namespace {
 constexpr int WaitSeconds = 10;
 } // namespace
 
-Following::Following(Fleet &fleet, QObject *parent) : QObject(parent), m_fleet(fleet)
+Following::Following(const FleetView &view, SlotControls &controls, FleetActions &actions, QObject *parent)
+    : QObject(parent), m_view(view), m_slots(controls), m_actions(actions)
 {
     m_timFollow.setInterval(FollowTickMs);
     connect(&m_timFollow, &QTimer::timeout, this, &Following::timFollow_Timer);
@@ -20,28 +24,27 @@ void Following::StartFollowing(SessionId session, SlotNumber slot, const QString
                                const QString &target)
 {
     const QString name = target == u"me" ? requester : target;
-    SlotState &slotState = m_fleet.state().slot(slot);
-    slotState.FollowActive = true;
-    slotState.FollowTarget = name;
-    m_fleet.SDK(slot).Whisper(session.value(), QStringLiteral("Following ") + name);
+    FollowState &follow = m_slots.slotState(slot).Follow;
+    follow.m_active = true;
+    follow.m_target = name;
+    m_slots.SDK(slot).Whisper(session.value(), QStringLiteral("Following ") + name);
 }
 
 void Following::StopFollowing(SessionId session, SlotNumber slot)
 {
     // Waits already armed run out on their own.
-    SlotState &slotState = m_fleet.state().slot(slot);
-    slotState.FollowActive = false;
-    m_fleet.SDK(slot).Whisper(session.value(),
-                              QStringLiteral("No longer following ") + slotState.FollowTarget);
-    slotState.FollowTarget.clear();
+    FollowState &follow = m_slots.slotState(slot).Follow;
+    follow.m_active = false;
+    m_slots.SDK(slot).Whisper(session.value(), QStringLiteral("No longer following ") + follow.m_target);
+    follow.m_target.clear();
 }
 
 void Following::AvatarChanged(SlotNumber slot)
 {
-    WorldControl &sdk = m_fleet.SDK(slot);
-    const SlotState &slotState = m_fleet.state().slot(slot);
+    WorldControl &sdk = m_slots.SDK(slot);
+    const SlotState &slotState = m_view.state().slot(slot);
     const QString name = sdk.GetStringAttribute(WorldAttribute::AvatarName);
-    if (!slotState.FollowActive || name != slotState.FollowTarget)
+    if (!slotState.Follow.active() || name != slotState.Follow.target())
         return;
 
     const qint32 heading = sdk.GetIntAttribute(WorldAttribute::AvatarYaw);
@@ -63,7 +66,7 @@ void Following::ArmFollowWait(SlotNumber slot, const QString &name)
     // a bot that follows no one and send that bot home.
     if (name.isEmpty())
         return;
-    for (FollowWaitEntry &entry : m_fleet.state().slot(slot).FollowWait) {
+    for (FollowWaitEntry &entry : m_slots.slotState(slot).Follow.m_waits) {
         if (!entry.SecondsLeft) {
             entry.SecondsLeft = WaitSeconds;
             entry.Name = name;
@@ -76,7 +79,7 @@ void Following::timFollow_Timer()
 {
     for (int number = 1; number <= FleetLimits::SlotCount; ++number) {
         const SlotNumber slot(number);
-        for (FollowWaitEntry &entry : m_fleet.state().slot(slot).FollowWait) {
+        for (FollowWaitEntry &entry : m_slots.slotState(slot).Follow.m_waits) {
             if (!entry.SecondsLeft)
                 continue;
             if (--*entry.SecondsLeft > 0)
@@ -84,7 +87,7 @@ void Following::timFollow_Timer()
             const QString name = entry.Name;
             entry.SecondsLeft.reset();
             entry.Name.clear();
-            if (name == m_fleet.state().slot(slot).FollowTarget && !IsInRoster(m_fleet.state(), name, slot))
+            if (name == m_view.state().slot(slot).Follow.target() && !IsInRoster(m_view.state(), name, slot))
                 returnHome(slot);
         }
     }
@@ -92,16 +95,20 @@ void Following::timFollow_Timer()
 
 void Following::returnHome(SlotNumber slot)
 {
-    FleetState &state = m_fleet.state();
-    state.slot(slot).FollowActive = false;
-    state.slot(slot).FollowTarget.clear();
-    m_fleet.SelectSlot(slot.value());
-    m_fleet.ParseCoordinates();
+    endFollow(slot);
+    m_actions.returnToCoordinates(slot);
+}
 
-    // A refused text has logged the slot out; what it left is sent anyway.
-    m_fleet.SetCoordinateAttributes(slot.value());
-    m_fleet.SDK(slot).UpdateState();
-    m_fleet.ClearCoordinates();
+void Following::SlotStartedOver(SlotNumber slot)
+{
+    endFollow(slot);
+}
+
+void Following::endFollow(SlotNumber slot)
+{
+    FollowState &follow = m_slots.slotState(slot).Follow;
+    follow.m_active = false;
+    follow.m_target.clear();
 }
 
 void Following::startTimer()

@@ -6,12 +6,15 @@
 #include <QString>
 #include <QTimer>
 
-class Fleet;
+class FleetActions;
+class FleetView;
+class SlotControls;
 
 // A bot keeping 200 units behind an avatar of its world, and going home when
 // the avatar stays out of view for 10 seconds. The one owner of the follow
-// state (FollowActive, FollowTarget, FollowWait): commands, roster events
-// and the timer change it through these operations.
+// state (SlotState::Follow, which only this class may write): commands,
+// roster events, the timer and a fresh login change it through these
+// operations.
 class Following final : public QObject
 {
     Q_OBJECT
@@ -19,7 +22,8 @@ class Following final : public QObject
 public:
     static constexpr int FollowTickMs = 1000;
 
-    explicit Following(Fleet &fleet, QObject *parent = nullptr);
+    Following(const FleetView &view, SlotControls &controls, FleetActions &actions,
+              QObject *parent = nullptr);
 
     void StartFollowing(SessionId session, SlotNumber slot, const QString &requester, const QString &target);
     // "#stop": the bot stays where it is, and says whom it no longer
@@ -29,13 +33,19 @@ public:
     void AvatarChanged(SlotNumber slot);
     // A departing avatar that the slot follows.
     void ArmFollowWait(SlotNumber slot, const QString &name);
+    // The slot's bot logged in afresh or out: it follows no one. Waits
+    // already armed run out on their own.
+    void SlotStartedOver(SlotNumber slot);
     void timFollow_Timer();
 
     void startTimer();
 
 private:
     void returnHome(SlotNumber slot);
+    void endFollow(SlotNumber slot);
 
-    Fleet &m_fleet;
+    const FleetView &m_view;
+    SlotControls &m_slots;
+    FleetActions &m_actions;
     QTimer m_timFollow;
 };

@@ -1,6 +1,9 @@
 #include "remotelogin.h"
 
-#include "fleet/fleet.h"
+#include "fleet/fleetactions.h"
+#include "fleet/fleetview.h"
+#include "fleet/slotcontrols.h"
+#include "world/worldcontrol.h"
 
 namespace {
 QString reply(bool success, const QString &target, const QString &direction)
@@ -31,37 +34,37 @@ std::optional<SlotNumber> ParseSlotArgument(const QString &target)
     return SlotNumber(number);
 }
 
-void RemoteLogin(Fleet &fleet, SessionId session, SlotNumber slot, const QString &requester,
-                 const QString &target)
+void RemoteLogin(const FleetView &view, SlotControls &controls, FleetActions &actions, SessionId session,
+                 SlotNumber slot, const QString &requester, const QString &target)
 {
     Q_UNUSED(requester);
     const QString direction = QStringLiteral(" on.");
     const std::optional<SlotNumber> number = ParseSlotArgument(target);
     if (!number) {
-        fleet.SDK(slot).Whisper(session.value(), reply(false, target, direction));
+        controls.SDK(slot).Whisper(session.value(), reply(false, target, direction));
         return;
     }
-    fleet.SelectSlot(number->value());
-    SlotState &targetState = fleet.state().slot(*number);
+    actions.SelectSlot(*number);
+    SlotState &targetState = controls.slotState(*number);
     targetState.RemoteLoginPending = true;
-    fleet.cmdLogin_Click();
-    const bool online = fleet.state().Details.cell(number->value(), DetailColumn::Status) == StatusOnline;
-    fleet.SDK(slot).Whisper(session.value(), reply(online, target, direction));
+    actions.cmdLogin_Click();
+    const bool online = view.state().Details.cell(*number, DetailColumn::Status) == StatusOnline;
+    controls.SDK(slot).Whisper(session.value(), reply(online, target, direction));
     targetState.RemoteLoginPending = false;
 }
 
-void RemoteLogout(Fleet &fleet, SessionId session, SlotNumber slot, const QString &requester,
-                  const QString &target)
+void RemoteLogout(const FleetView &view, SlotControls &controls, FleetActions &actions, SessionId session,
+                  SlotNumber slot, const QString &requester, const QString &target)
 {
     Q_UNUSED(requester);
     const QString direction = QStringLiteral(" off.");
     const std::optional<SlotNumber> number = ParseSlotArgument(target);
     if (!number) {
-        fleet.SDK(slot).Whisper(session.value(), reply(false, target, direction));
+        controls.SDK(slot).Whisper(session.value(), reply(false, target, direction));
         return;
     }
-    fleet.SelectSlot(number->value());
-    fleet.cmdLogout_Click();
-    const bool offline = fleet.state().Details.cell(number->value(), DetailColumn::Status) == StatusOffline;
-    fleet.SDK(slot).Whisper(session.value(), reply(offline, target, direction));
+    actions.SelectSlot(*number);
+    actions.cmdLogout_Click();
+    const bool offline = view.state().Details.cell(*number, DetailColumn::Status) == StatusOffline;
+    controls.SDK(slot).Whisper(session.value(), reply(offline, target, direction));
 }

@@ -3,13 +3,15 @@
 #include "following.h"
 #include "namelookups.h"
 
-#include "fleet/fleet.h"
+#include "fleet/fleetview.h"
+#include "fleet/slotcontrols.h"
 #include "world/worldattributes.h"
+#include "world/worldcontrol.h"
 
 void RosterEvents::AvatarArrived(SlotNumber slot)
 {
-    WorldControl &sdk = m_fleet.SDK(slot);
-    FleetState &state = m_fleet.state();
+    WorldControl &sdk = m_slots.SDK(slot);
+    const FleetState &state = m_view.state();
 
     const qint32 session = sdk.GetIntAttribute(WorldAttribute::AvatarSession);
     // Every arrival is greeted, before the roster is asked: avatars already
@@ -18,7 +20,7 @@ void RosterEvents::AvatarArrived(SlotNumber slot)
         sdk.Whisper(session, state.WelcomeMessage);
 
     const QString name = sdk.GetStringAttribute(WorldAttribute::AvatarName);
-    AvatarRoster &roster = state.slot(slot).Roster;
+    AvatarRoster &roster = m_slots.slotState(slot).Roster;
     if (roster.containsName(name))
         return; // the row keeps the citizen number and session first recorded
     const qint32 citizen = sdk.GetIntAttribute(WorldAttribute::AvatarPrivilege);
@@ -31,12 +33,12 @@ void RosterEvents::AvatarArrived(SlotNumber slot)
 
 void RosterEvents::AvatarLeft(SlotNumber slot)
 {
-    const QString name = m_fleet.SDK(slot).GetStringAttribute(WorldAttribute::AvatarName);
-    SlotState &slotState = m_fleet.state().slot(slot);
+    const QString name = m_slots.SDK(slot).GetStringAttribute(WorldAttribute::AvatarName);
+    SlotState &slotState = m_slots.slotState(slot);
 
     // Names are unique within a roster, so at most one row goes.
     if (slotState.Roster.containsName(name)) {
-        if (slotState.FollowTarget == name)
+        if (slotState.Follow.target() == name)
             m_following.ArmFollowWait(slot, name);
         slotState.Roster.remove(name);
     }

@@ -5,7 +5,8 @@
 
 #include <QString>
 
-class Fleet;
+class FleetView;
+class SlotControls;
 class Following;
 
 // Keeps each slot's roster in step with the avatars its world control
@@ -17,12 +18,15 @@ class RosterEvents final
 public:
     static inline const QString RecognitionQuery = QStringLiteral("#") + RecognitionWord.toString();
 
-    RosterEvents(Fleet &fleet, Following &following) : m_fleet(fleet), m_following(following) {}
+    RosterEvents(const FleetView &view, SlotControls &controls, Following &following)
+        : m_view(view), m_slots(controls), m_following(following)
+    {}
 
     void AvatarArrived(SlotNumber slot);
     void AvatarLeft(SlotNumber slot);
 
 private:
-    Fleet &m_fleet;
+    const FleetView &m_view;
+    SlotControls &m_slots;
     Following &m_following;
 };

@@ -1,10 +1,12 @@
 #include "slotreply.h"
 
-#include "fleet/fleet.h"
+#include "fleet/fleetview.h"
+#include "fleet/slotcontrols.h"
+#include "world/worldcontrol.h"
 
-SlotReply SlotReply::through(Fleet &fleet, SlotNumber slot, SessionId asker)
+SlotReply SlotReply::through(const FleetView &view, SlotControls &controls, SlotNumber slot, SessionId asker)
 {
-    return {slot, fleet.state(), fleet.SDK(slot), asker};
+    return {slot, view.state(), controls.SDK(slot), asker};
 }
 
 void SlotReply::whisper(const QString &text) const

@@ -5,7 +5,8 @@
 
 #include <QString>
 
-class Fleet;
+class FleetView;
+class SlotControls;
 class WorldControl;
 
 // What a reply to someone who spoke to one slot's bot may use: which slot
@@ -21,7 +22,7 @@ public:
     {}
 
     // The hearing slot's reply in a running fleet.
-    static SlotReply through(Fleet &fleet, SlotNumber slot, SessionId asker);
+    static SlotReply through(const FleetView &view, SlotControls &controls, SlotNumber slot, SessionId asker);
 
     SlotNumber slot() const { return m_slot; }
     SessionId asker() const { return m_asker; }

@@ -2,8 +2,11 @@
 
 #include "namelookups.h"
 
-#include "fleet/fleet.h"
+#include "fleet/fleetstats.h"
+#include "fleet/fleetview.h"
+#include "fleet/slotcontrols.h"
 #include "world/chattext.h"
+#include "world/worldcontrol.h"
 
 namespace {
 constexpr qsizetype WhisperLimit = MaxChatText;
@@ -23,10 +26,10 @@ bool continues(qsizetype repeated)
 }
 } // namespace
 
-void RelayWhisper(Fleet &fleet, SessionId session, SlotNumber slot, const QString &sender,
-                  const QString &target, const QString &message)
+void RelayWhisper(const FleetView &view, SlotControls &controls, FleetStats &stats, SessionId session,
+                  SlotNumber slot, const QString &sender, const QString &target, const QString &message)
 {
-    const SlotReply reply = SlotReply::through(fleet, slot, session);
+    const SlotReply reply = SlotReply::through(view, controls, slot, session);
     for (const QString &text : RelayedWhisperTexts(sender, message)) {
         // Asked again before each whisper: one that loses a connection may
         // change the rosters.
@@ -40,8 +43,8 @@ void RelayWhisper(Fleet &fleet, SessionId session, SlotNumber slot, const QStrin
             reply.whisper(QStringLiteral("Failure. Unable to locate ") + target);
             return;
         }
-        fleet.SDK(found->slot).Whisper(found->session.value(), text);
-        fleet.state().Stats.whisperRelayed(slot.value());
+        controls.SDK(found->slot).Whisper(found->session.value(), text);
+        stats.whisperRelayed(slot);
     }
 }
 

@@ -7,13 +7,15 @@
 #include <QString>
 #include <QStringList>
 
-class Fleet;
+class FleetStats;
+class FleetView;
+class SlotControls;
 
 // Cross-bot whisper: delivers the RelayedWhisperTexts to the target through
 // the first slot whose bot sees it. A muted sender, or a target no bot
 // sees, is told so through the hearing slot instead.
-void RelayWhisper(Fleet &fleet, SessionId session, SlotNumber slot, const QString &sender,
-                  const QString &target, const QString &message);
+void RelayWhisper(const FleetView &view, SlotControls &controls, FleetStats &stats, SessionId session,
+                  SlotNumber slot, const QString &sender, const QString &target, const QString &message);
 
 // "sender:       message"; a text over 255 characters is followed by
 // continuations carrying the message's tail, each again prefixed with the

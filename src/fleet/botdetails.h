@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fleetlimits.h"
+#include "fleetnumbers.h"
 
 #include <QString>
 
@@ -30,6 +31,7 @@ class BotDetails final
 {
 public:
     const QString &cell(int slot, int column) const { return m_cells.at(slot - 1).at(column - 1); }
+    const QString &cell(SlotNumber slot, int column) const { return cell(slot.value(), column); }
     void setCell(int slot, int column, const QString &text) { m_cells.at(slot - 1).at(column - 1) = text; }
 
     bool isOnline(int slot) const { return cell(slot, DetailColumn::Status) == StatusOnline; }

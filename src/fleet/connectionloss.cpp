@@ -16,7 +16,7 @@ QString reasonText(qint32 reason)
 }
 } // namespace
 
-void Fleet::WorldConnectionLost(int slot)
+void Fleet::WorldConnectionLost(SlotNumber slot)
 {
     // The reason is part of the event's data: read it before the logout
     // ends the session.
@@ -28,16 +28,16 @@ void Fleet::WorldConnectionLost(int slot)
     const QString world = m_state.slot(slot).EnteredWorld;
     SelectSlot(slot);
     LogoutSlot();
-    const QString message = QStringLiteral("Slot number ") + QString::number(slot) +
+    const QString message = QStringLiteral("Slot number ") + QString::number(slot.value()) +
                             QStringLiteral(" has lost connection to world.") + reasonText(m_state.LastResult);
-    if (m_state.Disconnect == DisconnectOption::NotifyWithMessage)
+    if (m_panel.disconnectOption() == DisconnectOption::NotifyWithMessage)
         m_notifier.showMessage(message);
     else
         m_state.slot(slot).ReconnectPending = true;
-    emit slotConnectionLost(slot, universe, world);
+    emit slotConnectionLost(slot.value(), universe, world);
 }
 
-void Fleet::UniverseConnectionLost(int slot)
+void Fleet::UniverseConnectionLost(SlotNumber slot)
 {
     m_state.Stats.connectionLost(slot, QStringLiteral("Lost connection to universe."));
     // Where the bot stood, which the logout forgets.
@@ -45,20 +45,20 @@ void Fleet::UniverseConnectionLost(int slot)
     const QString world = m_state.slot(slot).EnteredWorld;
     SelectSlot(slot);
     LogoutSlot();
-    if (m_state.Disconnect == DisconnectOption::NotifyWithMessage)
-        m_notifier.showMessage(QStringLiteral("Slot number ") + QString::number(slot) +
+    if (m_panel.disconnectOption() == DisconnectOption::NotifyWithMessage)
+        m_notifier.showMessage(QStringLiteral("Slot number ") + QString::number(slot.value()) +
                                QStringLiteral(" has lot connection to universe."));
     else
         m_state.slot(slot).ReconnectPending = true;
-    emit slotConnectionLost(slot, universe, world);
+    emit slotConnectionLost(slot.value(), universe, world);
 }
 
 void Fleet::timReconnect_Timer()
 {
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
         if (m_state.slot(slot).ReconnectPending) {
-            m_state.Stats.reconnectAttempted(slot);
-            SelectSlot(slot);
+            m_state.Stats.reconnectAttempted(SlotNumber(slot));
+            SelectSlot(SlotNumber(slot));
             cmdLogin_Click();
         }
     }

@@ -1,9 +1,12 @@
 #pragma once
 
-#include "fleetstate.h"
-
 #include <QLocale>
 #include <QString>
+
+#include <optional>
+
+// A parsed coordinate value; an unset value is the empty text.
+using CoordValue = std::optional<double>;
 
 // Reads a coordinate text such as "1.5N 2.25W 0.5a 90" into world units:
 // 1000 per unit for the north/south, west/east and altitude parts, and the

@@ -7,8 +7,9 @@
 Fleet::Fleet(WorldControlFactory factory, OperatorNotifier &notifier, FleetConfig config, QObject *parent)
     : QObject(parent), m_notifier(notifier), m_config(std::move(config))
 {
-    for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
-        m_controls.at(slot - 1) = factory(slot);
+    for (int number = 1; number <= FleetLimits::SlotCount; ++number) {
+        const SlotNumber slot(number);
+        m_controls.at(number - 1) = factory(number);
         SDK(slot).setEventHandler([this, slot](WorldEvent event) { onWorldEvent(slot, event); });
         SDK(slot).setDueHandler([this] { m_pump.eventsArrived(); });
         SDK(slot).setNoticeHandler([this, slot](const QString &text) { notifySlot(slot, text); });
@@ -23,24 +24,24 @@ Fleet::Fleet(WorldControlFactory factory, OperatorNotifier &notifier, FleetConfi
 
 Fleet::~Fleet() = default;
 
-void Fleet::notifySlot(int slot, const QString &text)
+void Fleet::notifySlot(SlotNumber slot, const QString &text)
 {
-    m_notifier.showMessage(QStringLiteral("Slot number %1: %2").arg(slot).arg(text));
+    ::notifySlot(m_notifier, slot.value(), text);
 }
 
 void Fleet::Form_Load()
 {
-    m_panel.setCurrentSlot(1);
+    m_panel.setCurrentSlot(SlotNumber(1));
 
     LoadSettings();
 
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
-        SDK(slot).InitInstance(ResultCode::SupportedBuild);
-        m_state.LastResult = SDK(slot).InitInstance(ResultCode::SupportedBuild);
+        SDK(SlotNumber(slot)).InitInstance(ResultCode::SupportedBuild);
+        m_state.LastResult = SDK(SlotNumber(slot)).InitInstance(ResultCode::SupportedBuild);
         if (m_state.LastResult != 0)
             m_notifier.showMessage(QString::number(slot) + QStringLiteral("  ") +
                                    QString::number(m_state.LastResult));
-        m_panel.setStatus(slot, StatusOffline);
+        m_panel.setStatus(SlotNumber(slot), StatusOffline);
         m_state.slot(slot).SlotHidden = false;
     }
 
@@ -71,19 +72,12 @@ void Fleet::ResetSlotState()
 {
     SlotState &slot = m_state.slot(m_state.CurrentSlot);
     slot.Roster.clear();
-    slot.FollowActive = false;
-    slot.FollowTarget.clear();
     slot.Peers.clear();
     slot.UniverseIdentity.clear();
     slot.EnteredWorld.clear();
-}
-
-void Fleet::ClearCoordinates()
-{
-    m_state.CoordWestEast.reset();
-    m_state.CoordAltitude.reset();
-    m_state.CoordNorthSouth.reset();
-    m_state.CoordDirection.reset();
+    // The follow state is Following's; the handler ends the follow there.
+    if (m_handler)
+        m_handler->SlotStartedOver(SlotNumber(m_state.CurrentSlot));
 }
 
 void Fleet::RebuildTrayTip()
@@ -94,7 +88,7 @@ void Fleet::RebuildTrayTip()
     m_state.TrayTip = tip.leftJustified(64, u' ', true);
 }
 
-void Fleet::onWorldEvent(int slot, WorldEvent event)
+void Fleet::onWorldEvent(SlotNumber slot, WorldEvent event)
 {
     switch (event) {
     case WorldEvent::WorldConnectionLost: WorldConnectionLost(slot); return;
@@ -116,8 +110,8 @@ void Fleet::onWorldEvent(int slot, WorldEvent event)
 void Fleet::shutDownInstances()
 {
     for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot) {
-        SDK(slot).ShutdownInstance();
-        SDK(slot).DestroySession();
+        SDK(SlotNumber(slot)).ShutdownInstance();
+        SDK(SlotNumber(slot)).DestroySession();
     }
 }
 

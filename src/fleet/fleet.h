@@ -1,61 +1,32 @@
 #pragma once
 
 #include "eventpump.h"
+#include "fleetactions.h"
+#include "fleetconfig.h"
 #include "fleetstate.h"
+#include "fleetview.h"
+#include "slotcontrols.h"
 #include "slotpanel.h"
-#include "world/defaultport.h"
 #include "world/worldcontrol.h"
 
-#include <QDir>
-#include <QLocale>
 #include <QObject>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <array>
 #include <memory>
 
 class OperatorNotifier;
+struct CoordinateParse;
 class SlotEventHandler;
-
-// Put into an empty port field at login.
-inline const QString DefaultUniversePort = WorldProtocol::defaultPortText();
-
-// The mute list's file in the data folder.
-inline const QString MuteListFileName = QStringLiteral("MuteList.txt");
-// The universe a slot with an empty universe field logs into, unless the
-// command line names another.
-inline const QString StandardUniverseHost = QStringLiteral("127.0.0.1");
-
-// How the operator saves the settings where the fleet runs, so that a
-// message says what to do there: the window's Apply button, or the
-// settings commands of the command line (--set and the rest).
-enum class SettingsSaver {
-    ApplyButton,
-    SettingsCommands,
-};
-
-struct FleetConfig
-{
-    // The folder that holds Settings.ini, MuteList.txt and Logs.
-    QString dataDirectory;
-    // Put into an empty universe field at login.
-    QString DefaultUniverseHost = StandardUniverseHost;
-    // The regional format numbers in the details are read in.
-    QLocale locale = QLocale::system();
-    // The per-user folder of the key that seals the privilege passwords.
-    QString keyDirectory = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    // Raise each bot's events as soon as they arrive instead of at the
-    // 1-second pump (EventPump); the operator may change it while running.
-    bool immediateEvents = false;
-    SettingsSaver saver = SettingsSaver::ApplyButton;
-};
 
 // The fleet core: the 50 slots with their world controls, start-up, the
 // event pump, login and logout, connection loss and reconnection, shutdown.
 // Whatever acts on one slot acts on CurrentSlot, the slot the panel shows;
 // code that must act on another slot first moves there with SelectSlot.
-class Fleet final : public QObject
+// The parts above it see it through the narrow views it implements
+// (FleetView, SlotControls, FleetActions, and its FleetStats); only the
+// code that composes a running fleet holds the whole of it.
+class Fleet final : public QObject, public FleetView, public SlotControls, public FleetActions
 {
     Q_OBJECT
 
@@ -68,19 +39,17 @@ public:
     ~Fleet() override;
 
     FleetState &state() { return m_state; }
-    const FleetState &state() const { return m_state; }
+    const FleetState &state() const override { return m_state; }
+    FleetStats &stats() { return m_state.Stats; }
     SlotPanel &panel() { return m_panel; }
-    WorldControl &SDK(int slot) { return *m_controls.at(slot - 1); }
-    WorldControl &SDK(SlotNumber slot) { return SDK(slot.value()); }
+    WorldControl &SDK(SlotNumber slot) override { return *m_controls.at(slot.value() - 1); }
+    SlotState &slotState(SlotNumber slot) override { return m_state.slot(slot); }
     OperatorNotifier &notifier() { return m_notifier; }
     // Tells the operator something about one slot's bot, in the words every
     // such message starts with.
-    void notifySlot(int slot, const QString &text);
-    const FleetConfig &config() const { return m_config; }
-    QString dataPath(const QString &fileName) const
-    {
-        return QDir(m_config.dataDirectory).filePath(fileName);
-    }
+    void notifySlot(SlotNumber slot, const QString &text);
+    const FleetConfig &config() const override { return m_config; }
+    const LoggingOptions &logging() const override { return m_panel.logging(); }
 
     // The chat network's handlers for avatar and chat events.
     void setSlotEventHandler(SlotEventHandler *handler) { m_handler = handler; }
@@ -101,6 +70,8 @@ public:
     // Reads MuteList.txt; one that is there but cannot be read is told to
     // the operator and marked so that no save writes over it.
     void LoadMuteListAtStart();
+    MuteList &mutes() override { return m_state.Mutes; }
+    bool saveMuteList() override;
     // Starts timAWWait and timReconnect; tests call the ticks themselves.
     void startTimers();
     // The immediate relay mode of FleetConfig, for the panel.
@@ -112,23 +83,19 @@ public:
 
     int CountOnlineBots() const;
     void ResetSlotState();
-    void ClearCoordinates();
     void RebuildTrayTip();
 
-    void ParseCoordinates();
-    // Sets the slot's position attributes 198 to 201 from the parsed
-    // coordinates, an empty value as 0; the caller then calls UpdateState.
-    void SetCoordinateAttributes(int slot);
-
-    void cmdLogin_Click();
+    void cmdLogin_Click() override;
     // The Logout button: also cancels the slot's pending reconnection.
-    void cmdLogout_Click();
+    void cmdLogout_Click() override;
+    void returnToCoordinates(SlotNumber slot) override;
     void cmdNext_Click();
     void cmdPrevious_Click();
-    void SelectSlot(int slot);
+    // A slot outside 1 to 50 would never be reached: the panel stays.
+    void SelectSlot(SlotNumber slot) override;
 
-    void WorldConnectionLost(int slot);
-    void UniverseConnectionLost(int slot);
+    void WorldConnectionLost(SlotNumber slot);
+    void UniverseConnectionLost(SlotNumber slot);
 
     // The Exit button: every instance shut down, the tray icon removed, the
     // program ended.
@@ -165,8 +132,15 @@ private:
         qint32 avatar = 0;
     };
 
+    // Reads the current slot's coordinates detail; a text it refuses is
+    // told to the operator and logs the slot out. The parse lives only for
+    // the login or move that asked for it.
+    CoordinateParse ParseCoordinates();
+    // Sets the slot's position attributes 198 to 201 from the parsed
+    // coordinates, an empty value as 0; the caller then calls UpdateState.
+    void SetCoordinateAttributes(SlotNumber slot, const CoordinateParse &parse);
     bool CheckLoginDetails(LoginNumbers &numbers);
-    void LoginSlot(const LoginNumbers &numbers);
+    void LoginSlot(const LoginNumbers &numbers, const CoordinateParse &parse);
     // The Logout button's steps without its cancel of a pending
     // reconnection: what a refused coordinate text and a lost connection do.
     void LogoutSlot();
@@ -176,7 +150,7 @@ private:
     void issueTwice(const std::function<qint32()> &operation);
     void shutDownInstances();
     QStringList valuesTheFileCannotHold() const;
-    void onWorldEvent(int slot, WorldEvent event);
+    void onWorldEvent(SlotNumber slot, WorldEvent event);
 
     FleetState m_state;
     SlotPanel m_panel{m_state};
@@ -188,7 +162,8 @@ private:
     // Apply while that password is still empty, so a key that was only
     // missing for a while loses nothing.
     std::array<QString, FleetLimits::SlotCount> m_unopenedPasswordLines;
-    EventPump m_pump{[this](int slot) -> WorldControl & { return SDK(slot); }, FleetLimits::SlotCount};
+    EventPump m_pump{[this](int slot) -> WorldControl & { return SDK(SlotNumber(slot)); },
+                     FleetLimits::SlotCount};
     QTimer m_timAWWait;
     QTimer m_timReconnect;
 };

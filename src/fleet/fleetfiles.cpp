@@ -1,4 +1,5 @@
-// The fleet's files: Settings.ini at start-up and on Apply, MuteList.txt at start-up.
+// The fleet's files: Settings.ini at start-up and on Apply, MuteList.txt at start-up and
+// after each change.
 #include "fleet.h"
 #include "operatornotifier.h"
 #include "passwordopener.h"
@@ -154,4 +155,25 @@ void Fleet::LoadMuteListAtStart()
                                               "changes to it hold until the program is closed without "
                                               "being saved over that file.")
                                    .arg(path, reason));
+}
+
+bool Fleet::saveMuteList()
+{
+    const QString path = dataPath(MuteListFileName);
+    if (m_state.MuteFileUnreadable) {
+        m_notifier.showMessage(QStringLiteral("The mute list was not saved to ") + path +
+                               QStringLiteral(", which could not be read at start-up and is not "
+                                              "written over. The change holds until the program "
+                                              "is closed."));
+        return false;
+    }
+    const TextFile::Write written = MuteListFile::SaveMuteList(m_state.Mutes, path);
+    if (!written.ok) {
+        m_notifier.showMessage(QStringLiteral("The mute list could not be saved to ") + path +
+                               QStringLiteral(" (") + written.reason +
+                               QStringLiteral("). The change holds until the program is closed."));
+        return false;
+    }
+    MuteListFile::LoadMuteList(m_state.Mutes, path);
+    return true;
 }

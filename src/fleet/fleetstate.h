@@ -20,6 +20,30 @@ struct FollowWaitEntry
     QString Name;
 };
 
+// Whom a slot's bot follows, and the departures of that avatar it waits out
+// before going home. Every part may read it; only Following writes it, so
+// the commands, the roster events, the timer and a fresh login all go
+// through the one place that keeps its rules.
+class FollowState final
+{
+public:
+    using Waits = std::array<FollowWaitEntry, FleetLimits::FollowWaitEntries>;
+
+    bool active() const { return m_active; }
+    const QString &target() const { return m_target; }
+    const Waits &waits() const { return m_waits; }
+
+private:
+    friend class Following;
+    // The tests' fixtures set a follow up over a bare state, with no world
+    // to ask for one.
+    friend struct FollowStateSetter;
+
+    bool m_active = false;
+    QString m_target;
+    Waits m_waits;
+};
+
 // Whether two universe identities (SlotState::UniverseIdentity) may be the
 // same universe. Host texts cannot tell "localhost" from "127.0.0.1"; what
 // the sockets connected to can. One not known yet ("") counts as the same,
@@ -33,9 +57,7 @@ inline bool mayBeSameUniverse(const QString &identity, const QString &other)
 struct SlotState
 {
     AvatarRoster Roster;
-    QString FollowTarget;
-    bool FollowActive = false;
-    std::array<FollowWaitEntry, FleetLimits::FollowWaitEntries> FollowWait;
+    FollowState Follow;
     bool SlotHidden = false;
     PeerBots Peers;
     // "[" + bot name + "]" from the last login attempt; written only through
@@ -51,25 +73,10 @@ struct SlotState
     bool ReconnectPending = false;
 };
 
-// The operator's choice of what a lost connection does.
-enum class DisconnectOption { NotifyWithMessage, AttemptReconnect };
-
-// The chat-log choices of the panel: "Log"/"Don't Log" and the two boxes.
-struct LoggingOptions
-{
-    bool optLog = false;
-    bool optNotLog = false;
-    bool chkLogMainEnabled = false;
-    bool chkLogMainChecked = false;
-    bool chkLogIndEnabled = false;
-    bool chkLogIndChecked = false;
-};
-
-// A parsed coordinate value; an unset value is the empty text.
-using CoordValue = std::optional<double>;
-
-// All fleet state, one instance for the whole run. Parts of the program
-// change it directly; there are no copies.
+// All fleet state, one instance for the whole run; there are no copies.
+// The fleet owns it: the parts above read it through FleetView and change
+// one slot's part of it through SlotControls; whom a bot follows only
+// Following may change.
 struct FleetState
 {
     BotDetails Details;
@@ -80,18 +87,6 @@ struct FleetState
     bool LoginFailed = false;
     qint32 LastResult = 0;
 
-    CoordValue CoordWestEast;
-    CoordValue CoordAltitude;
-    CoordValue CoordNorthSouth;
-    CoordValue CoordDirection;
-    bool CoordErrorNS = false;
-    bool CoordErrorEW = false;
-    // Set when a part is not a number, does not fit, or the text is too
-    // long; the Login button refuses like for a repeated part.
-    bool CoordErrorValue = false;
-
-    DisconnectOption Disconnect = DisconnectOption::NotifyWithMessage;
-    LoggingOptions Logging;
     MuteList Mutes;
     // MuteList.txt was there but could not be read at start-up: it is never
     // written over, so a change holds in memory only.

@@ -17,35 +17,35 @@ void FleetStats::setClock(Clock clock)
         slot.stateSinceMs = nowMs();
 }
 
-void FleetStats::lineHeard(int slot)
+void FleetStats::lineHeard(SlotNumber slot)
 {
     ++at(slot).linesHeard;
     at(slot).heardLastMinute.add(nowMs());
 }
 
-void FleetStats::lineRelayed(int slot)
+void FleetStats::lineRelayed(SlotNumber slot)
 {
     ++at(slot).linesRelayed;
     at(slot).relayedLastMinute.add(nowMs());
     at(slot).relayedPerMinute.add(nowMs());
 }
 
-void FleetStats::lineShed(int slot)
+void FleetStats::lineShed(SlotNumber slot)
 {
     ++at(slot).linesShed;
 }
 
-void FleetStats::whisperRelayed(int slot)
+void FleetStats::whisperRelayed(SlotNumber slot)
 {
     ++at(slot).whispers;
 }
 
-void FleetStats::reconnectAttempted(int slot)
+void FleetStats::reconnectAttempted(SlotNumber slot)
 {
     ++at(slot).reconnects;
 }
 
-void FleetStats::connectionLost(int slot, const QString &reason)
+void FleetStats::connectionLost(SlotNumber slot, const QString &reason)
 {
     at(slot).lastLoss = ConnectionLoss{nowMs(), QDateTime::currentDateTimeUtc(), reason};
 }
@@ -79,7 +79,7 @@ void FleetStats::pumpTicked(int intervalMs)
 void FleetStats::noteStatuses(const BotDetails &details)
 {
     for (int s = 1; s <= FleetLimits::SlotCount; ++s) {
-        SlotStats &stats = at(s);
+        SlotStats &stats = at(SlotNumber(s));
         const bool online = details.isOnline(s);
         if (online != stats.online) {
             stats.online = online;

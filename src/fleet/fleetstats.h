@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fleetlimits.h"
+#include "fleetnumbers.h"
 #include "minutecounter.h"
 #include "minutehistory.h"
 
@@ -55,12 +56,12 @@ public:
     void setClock(Clock clock);
     qint64 nowMs() const { return m_clock ? m_clock() : m_started.elapsed(); }
 
-    void lineHeard(int slot);
-    void lineRelayed(int slot);
-    void lineShed(int slot);
-    void whisperRelayed(int slot);
-    void reconnectAttempted(int slot);
-    void connectionLost(int slot, const QString &reason);
+    void lineHeard(SlotNumber slot);
+    void lineRelayed(SlotNumber slot);
+    void lineShed(SlotNumber slot);
+    void whisperRelayed(SlotNumber slot);
+    void reconnectAttempted(SlotNumber slot);
+    void connectionLost(SlotNumber slot, const QString &reason);
     // The phone line to a world went down (its bots lost their connection)
     // or came up again; each line down is one outage.
     void lineDown(const QString &world);
@@ -78,7 +79,7 @@ public:
     const QDateTime &startedUtc() const { return m_startedUtc; }
     qint64 uptimeMs() const { return nowMs() - m_startMs; }
 
-    const SlotStats &slot(int slot) const { return m_slots.at(slot - 1); }
+    const SlotStats &slot(SlotNumber slot) const { return m_slots.at(slot.value() - 1); }
     const QMap<QString, quint64> &commands() const { return m_commands; }
     double pumpLagSeconds() const { return m_pumpLagMs / 1000.0; }
     quint64 pumpTicks() const { return m_pumpTicks; }
@@ -87,7 +88,7 @@ public:
     const QStringList &worldsDown() const { return m_worldsDown; }
 
 private:
-    SlotStats &at(int slot) { return m_slots.at(slot - 1); }
+    SlotStats &at(SlotNumber slot) { return m_slots.at(slot.value() - 1); }
 
     QElapsedTimer m_started;
     QDateTime m_startedUtc = QDateTime::currentDateTimeUtc();

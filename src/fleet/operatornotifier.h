@@ -14,3 +14,10 @@ public:
     // settings file yet; a front end may show it less loudly than a message.
     virtual void showNote(const QString &text) { showMessage(text); }
 };
+
+// Tells the operator something about one slot's bot, in the words every
+// such message starts with.
+inline void notifySlot(OperatorNotifier &notifier, int slot, const QString &text)
+{
+    notifier.showMessage(QStringLiteral("Slot number %1: %2").arg(slot).arg(text));
+}

@@ -97,7 +97,7 @@ void OutageNotices::sayToOthers(const Line &line, const QString &text, int excep
         if (s == except || !state.Details.isOnline(s) || state.slot(s).SlotHidden ||
             standsIn(state.slot(s), line.key.first, line.key.second))
             continue;
-        m_fleet.SDK(s).Say(text);
+        m_fleet.SDK(SlotNumber(s)).Say(text);
     }
 }
 

@@ -125,14 +125,14 @@ bool SettingsReload::reload(const SlotsToRun &toRun)
             state.slot(slot).ReconnectPending = false;
         if (!online && !(complete && toStart.contains(slot)))
             continue;
-        m_fleet.SelectSlot(slot);
+        m_fleet.SelectSlot(SlotNumber(slot));
         if (online)
             m_fleet.cmdLogout_Click();
         if (complete)
             m_fleet.cmdLogin_Click();
         // A bot that was online is kept trying as after a lost connection.
         if (online && !state.Details.isOnline(slot) && complete &&
-            state.Disconnect == DisconnectOption::AttemptReconnect)
+            m_fleet.panel().disconnectOption() == DisconnectOption::AttemptReconnect)
             state.slot(slot).ReconnectPending = true;
     }
     m_fleet.panel().ShowCurrentSlot();

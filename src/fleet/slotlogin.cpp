@@ -19,21 +19,15 @@ qint32 wholeCoordinate(const CoordValue &value)
 }
 } // namespace
 
-void Fleet::ParseCoordinates()
+CoordinateParse Fleet::ParseCoordinates()
 {
     const CoordinateParse parse = parseCoordinateText(
         m_state.Details.cell(m_state.CurrentSlot, DetailColumn::Coordinates), m_config.locale);
-    m_state.CoordWestEast = parse.WestEast;
-    m_state.CoordAltitude = parse.Altitude;
-    m_state.CoordNorthSouth = parse.NorthSouth;
-    m_state.CoordDirection = parse.Direction;
-    m_state.CoordErrorNS = parse.error == CoordinateParse::Error::RepeatedNorthSouth;
-    m_state.CoordErrorEW = parse.error == CoordinateParse::Error::RepeatedWestEast;
-    m_state.CoordErrorValue = parse.error == CoordinateParse::Error::BadValue;
     if (parse.error != CoordinateParse::Error::None) {
         m_notifier.showMessage(QStringLiteral("Please enter correct coordinates."));
         LogoutSlot();
     }
+    return parse;
 }
 
 void Fleet::cmdLogin_Click()
@@ -41,8 +35,10 @@ void Fleet::cmdLogin_Click()
     emit loginStarted();
     const auto finished = qScopeGuard([this] { emit loginFinished(); });
     m_state.LoginFailed = false;
-    ParseCoordinates();
-    if (m_state.CoordErrorNS || m_state.CoordErrorEW || m_state.CoordErrorValue)
+    // A repeated part, a part that is not a number or does not fit, and a
+    // text too long are all refused alike.
+    const CoordinateParse parse = ParseCoordinates();
+    if (parse.error != CoordinateParse::Error::None)
         return;
     // The details are checked before the slot forgets its surroundings: a
     // refused Login must leave an ONLINE slot's roster as it was, or the
@@ -50,18 +46,25 @@ void Fleet::cmdLogin_Click()
     LoginNumbers numbers;
     if (CheckLoginDetails(numbers)) {
         ResetSlotState();
-        LoginSlot(numbers);
+        LoginSlot(numbers, parse);
     }
-    ClearCoordinates();
 }
 
-void Fleet::SetCoordinateAttributes(int slot)
+void Fleet::returnToCoordinates(SlotNumber slot)
+{
+    SelectSlot(slot);
+    const CoordinateParse parse = ParseCoordinates();
+    SetCoordinateAttributes(slot, parse);
+    SDK(slot).UpdateState();
+}
+
+void Fleet::SetCoordinateAttributes(SlotNumber slot, const CoordinateParse &parse)
 {
     WorldControl &sdk = SDK(slot);
-    sdk.SetIntAttribute(WorldAttribute::MyX, wholeCoordinate(m_state.CoordWestEast));
-    sdk.SetIntAttribute(WorldAttribute::MyY, wholeCoordinate(m_state.CoordAltitude));
-    sdk.SetIntAttribute(WorldAttribute::MyZ, wholeCoordinate(m_state.CoordNorthSouth));
-    sdk.SetIntAttribute(WorldAttribute::MyYaw, wholeCoordinate(m_state.CoordDirection));
+    sdk.SetIntAttribute(WorldAttribute::MyX, wholeCoordinate(parse.WestEast));
+    sdk.SetIntAttribute(WorldAttribute::MyY, wholeCoordinate(parse.Altitude));
+    sdk.SetIntAttribute(WorldAttribute::MyZ, wholeCoordinate(parse.NorthSouth));
+    sdk.SetIntAttribute(WorldAttribute::MyYaw, wholeCoordinate(parse.Direction));
 }
 
 bool Fleet::HasEmptyDetails() const
@@ -128,14 +131,14 @@ bool Fleet::CheckLoginDetails(LoginNumbers &numbers)
     return readLoginNumbers(numbers);
 }
 
-void Fleet::LoginSlot(const LoginNumbers &numbers)
+void Fleet::LoginSlot(const LoginNumbers &numbers, const CoordinateParse &parse)
 {
     const int s = m_state.CurrentSlot;
     SlotState &slot = m_state.slot(s);
     BotDetails &details = m_state.Details;
     const auto text = [&](int column) { return details.cell(s, column); };
 
-    WorldControl &sdk = SDK(s);
+    WorldControl &sdk = SDK(SlotNumber(s));
     const QString host = text(DetailColumn::Universe);
     issueTwice([&] { return sdk.CreateSession(host, numbers.port); });
     ReportLoginError();
@@ -163,7 +166,7 @@ void Fleet::LoginSlot(const LoginNumbers &numbers)
     }
 
     if (!m_state.LoginFailed) {
-        SetCoordinateAttributes(s);
+        SetCoordinateAttributes(SlotNumber(s), parse);
         sdk.SetIntAttribute(WorldAttribute::MyType, numbers.avatar);
         issueTwice([&] { return sdk.UpdateState(); });
         ReportLoginError();
@@ -172,11 +175,11 @@ void Fleet::LoginSlot(const LoginNumbers &numbers)
     if (!m_state.LoginFailed) {
         slot.UniverseIdentity = sdk.connectedUniverse();
         slot.EnteredWorld = world;
-        m_panel.setStatus(s, StatusOnline);
+        m_panel.setStatus(SlotNumber(s), StatusOnline);
     } else {
-        m_panel.setStatus(s, StatusOffline);
+        m_panel.setStatus(SlotNumber(s), StatusOffline);
         sdk.DestroySession();
-        m_panel.setStatus(s, StatusOffline);
+        m_panel.setStatus(SlotNumber(s), StatusOffline);
     }
 
     if (slot.ReconnectPending && details.isOnline(s))
@@ -201,8 +204,8 @@ void Fleet::cmdLogout_Click()
 void Fleet::LogoutSlot()
 {
     const int s = m_state.CurrentSlot;
-    SDK(s).DestroySession();
-    m_panel.setStatus(s, StatusOffline);
+    SDK(SlotNumber(s)).DestroySession();
+    m_panel.setStatus(SlotNumber(s), StatusOffline);
     RebuildTrayTip();
     ResetSlotState();
     m_panel.ShowCurrentSlot();
@@ -211,21 +214,22 @@ void Fleet::LogoutSlot()
 
 void Fleet::cmdNext_Click()
 {
-    m_panel.setCurrentSlot(m_state.CurrentSlot == FleetLimits::SlotCount ? 1 : m_state.CurrentSlot + 1);
+    m_panel.setCurrentSlot(
+        SlotNumber(m_state.CurrentSlot == FleetLimits::SlotCount ? 1 : m_state.CurrentSlot + 1));
     m_panel.ShowCurrentSlot();
 }
 
 void Fleet::cmdPrevious_Click()
 {
-    m_panel.setCurrentSlot(m_state.CurrentSlot == 1 ? FleetLimits::SlotCount : m_state.CurrentSlot - 1);
+    m_panel.setCurrentSlot(
+        SlotNumber(m_state.CurrentSlot == 1 ? FleetLimits::SlotCount : m_state.CurrentSlot - 1));
     m_panel.ShowCurrentSlot();
 }
 
-void Fleet::SelectSlot(int slot)
+void Fleet::SelectSlot(SlotNumber slot)
 {
-    // A slot outside 1 to 50 would never be reached.
-    if (slot < 1 || slot > FleetLimits::SlotCount)
+    if (slot < SlotNumber(1) || slot > SlotNumber(FleetLimits::SlotCount))
         return;
-    while (m_state.CurrentSlot != slot)
+    while (m_state.CurrentSlot != slot.value())
         cmdNext_Click();
 }

@@ -20,37 +20,38 @@ void SlotPanel::txtMessage_Change(const QString &text)
     emit welcomeMessageChanged(text);
 }
 
-void SlotPanel::setCurrentSlot(int slot)
+void SlotPanel::setCurrentSlot(SlotNumber slot)
 {
-    if (slot < 1 || slot > FleetLimits::SlotCount || slot == m_state.CurrentSlot)
+    const int number = slot.value();
+    if (number < 1 || number > FleetLimits::SlotCount || number == m_state.CurrentSlot)
         return;
-    m_state.CurrentSlot = slot;
-    emit currentSlotChanged(slot);
+    m_state.CurrentSlot = number;
+    emit currentSlotChanged(number);
 }
 
-void SlotPanel::setStatus(int slot, const QString &status)
+void SlotPanel::setStatus(SlotNumber slot, const QString &status)
 {
     if (m_state.Details.cell(slot, DetailColumn::Status) == status)
         return;
-    m_state.Details.setCell(slot, DetailColumn::Status, status);
-    emit statusChanged(slot, status);
+    m_state.Details.setCell(slot.value(), DetailColumn::Status, status);
+    emit statusChanged(slot.value(), status);
 }
 
 void SlotPanel::chkReconnect_Click()
 {
-    m_state.Disconnect = DisconnectOption::AttemptReconnect;
+    m_disconnect = DisconnectOption::AttemptReconnect;
     emit optionsChanged();
 }
 
 void SlotPanel::chkAlert_Click()
 {
-    m_state.Disconnect = DisconnectOption::NotifyWithMessage;
+    m_disconnect = DisconnectOption::NotifyWithMessage;
     emit optionsChanged();
 }
 
 void SlotPanel::optLog_Click()
 {
-    LoggingOptions &options = m_state.Logging;
+    LoggingOptions &options = m_logging;
     options.optLog = true;
     options.optNotLog = false;
     options.chkLogMainEnabled = true;
@@ -60,7 +61,7 @@ void SlotPanel::optLog_Click()
 
 void SlotPanel::optNotLog_Click()
 {
-    LoggingOptions &options = m_state.Logging;
+    LoggingOptions &options = m_logging;
     options.optLog = false;
     options.optNotLog = true;
     options.chkLogMainEnabled = false;
@@ -72,17 +73,17 @@ void SlotPanel::optNotLog_Click()
 
 void SlotPanel::chkLogMain_Click(bool checked)
 {
-    if (!m_state.Logging.chkLogMainEnabled)
+    if (!m_logging.chkLogMainEnabled)
         return;
-    m_state.Logging.chkLogMainChecked = checked;
+    m_logging.chkLogMainChecked = checked;
     emit optionsChanged();
 }
 
 void SlotPanel::chkLogInd_Click(bool checked)
 {
-    if (!m_state.Logging.chkLogIndEnabled)
+    if (!m_logging.chkLogIndEnabled)
         return;
-    m_state.Logging.chkLogIndChecked = checked;
+    m_logging.chkLogIndChecked = checked;
     emit optionsChanged();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "fleetnumbers.h"
 #include "fleetstate.h"
+#include "paneloptions.h"
 
 #include <QObject>
 
@@ -22,8 +24,8 @@ public:
     QString detail(int column) const { return m_state.Details.cell(m_state.CurrentSlot, column); }
     QString status() const { return detail(DetailColumn::Status); }
     QString welcomeMessage() const { return m_state.WelcomeMessage; }
-    DisconnectOption disconnectOption() const { return m_state.Disconnect; }
-    const LoggingOptions &logging() const { return m_state.Logging; }
+    DisconnectOption disconnectOption() const { return m_disconnect; }
+    const LoggingOptions &logging() const { return m_logging; }
 
     // An edit of txtDetails(index) reaches the current slot's details at once.
     void txtDetails_Change(int index, const QString &text);
@@ -31,8 +33,8 @@ public:
 
     // The core's own changes of what the panel shows: the slot it shows and
     // a slot's status column.
-    void setCurrentSlot(int slot);
-    void setStatus(int slot, const QString &status);
+    void setCurrentSlot(SlotNumber slot);
+    void setStatus(SlotNumber slot, const QString &status);
 
     void chkReconnect_Click();
     void chkAlert_Click();
@@ -58,4 +60,7 @@ signals:
 
 private:
     FleetState &m_state;
+    // The window's own choices: only the panel's clicks change them.
+    DisconnectOption m_disconnect = DisconnectOption::NotifyWithMessage;
+    LoggingOptions m_logging;
 };

@@ -7,8 +7,10 @@
 #include "relayfanout.h"
 
 #include "avatars/namelookups.h"
-#include "fleet/fleet.h"
+#include "fleet/fleetview.h"
+#include "fleet/slotcontrols.h"
 #include "world/worldattributes.h"
+#include "world/worldcontrol.h"
 
 #include <algorithm>
 #include <array>
@@ -41,7 +43,7 @@ bool ChatIntake::splitNamedText(const QString &named, QString &speaker, QString 
 
 void ChatIntake::ChatHeard(SlotNumber slot)
 {
-    WorldControl &sdk = m_fleet.SDK(slot);
+    WorldControl &sdk = m_slots.SDK(slot);
     const SessionId session(sdk.GetIntAttribute(WorldAttribute::ChatSession));
     const QString text = sdk.GetStringAttribute(WorldAttribute::ChatMessage);
     const QString speaker = sdk.GetStringAttribute(WorldAttribute::AvatarName);
@@ -52,11 +54,11 @@ void ChatIntake::NamedTextReceived(SlotNumber slot)
 {
     QString speaker;
     QString text;
-    if (!splitNamedText(m_fleet.SDK(slot).GetStringAttribute(WorldAttribute::NamedText), speaker, text))
+    if (!splitNamedText(m_slots.SDK(slot).GetStringAttribute(WorldAttribute::NamedText), speaker, text))
         return;
     // The sender may stand near another slot's bot; replies still go out
     // through this slot.
-    const auto found = FindAvatar(m_fleet.state(), speaker);
+    const auto found = FindAvatar(m_view.state(), speaker);
     HandleChat(found ? found->session : SessionId(0), text, speaker, slot);
 }
 
@@ -67,7 +69,7 @@ bool ChatIntake::namesWhomTheFleetHears(const QString &text, SlotNumber slot) co
     // in that universe, heard the line first-hand (and relayed it, unless
     // it was filtered), and a chain naming one of the fleet's own bots
     // carries a line this fleet said.
-    const FleetState &state = m_fleet.state();
+    const FleetState &state = m_view.state();
     const auto heardFirstHand = [&](QStringView name) {
         const QString named = name.toString();
         if (IsOwnBotName(state, named))
@@ -99,7 +101,7 @@ void ChatIntake::HandleChat(SessionId session, QString text, QString speaker, Sl
     // Answered before any other test: muted speakers, own bots and hidden
     // slots get the reply too, and the line goes on to be relayed.
     if (isTriggerPhrase(text))
-        m_fleet.SDK(slot).Whisper(session.value(), TriggerReply);
+        m_slots.SDK(slot).Whisper(session.value(), TriggerReply);
 
     const bool emote = RelayedText::isEmote(text);
 
@@ -115,7 +117,7 @@ void ChatIntake::HandleChat(SessionId session, QString text, QString speaker, Sl
     // A recognised peer bot repeats its own fleet's chat as "Name:      line";
     // credit the line to that name. A peer line without a colon (its relayed
     // emote) has no name in it and stays the peer's own.
-    if (m_fleet.state().slot(slot).Peers.matches(speaker, session.value())) {
+    if (m_view.state().slot(slot).Peers.matches(speaker, session.value())) {
         const qsizetype colon = text.indexOf(u':');
         if (colon >= 0) {
             speaker = text.left(colon);
@@ -123,9 +125,9 @@ void ChatIntake::HandleChat(SessionId session, QString text, QString speaker, Sl
         }
     }
 
-    if (IsOwnBotName(m_fleet.state(), speaker))
+    if (IsOwnBotName(m_view.state(), speaker))
         return;
-    m_fleet.state().Stats.lineHeard(slot.value());
+    m_stats.lineHeard(slot);
 
     // Only bots relay, and the world shows bots' names in brackets: another
     // fleet's copy of a line this fleet heard itself, or of one it said,

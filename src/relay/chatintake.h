@@ -6,7 +6,9 @@
 #include <QString>
 
 class CommandDispatcher;
-class Fleet;
+class FleetStats;
+class FleetView;
+class SlotControls;
 class RelayFanout;
 
 // Every line a bot of the fleet hears enters here: trigger phrases are
@@ -21,8 +23,9 @@ public:
     static constexpr int SeparatorAllowance = 7;
     static inline const QString TriggerReply = QStringLiteral("What's it to you? >_<");
 
-    ChatIntake(Fleet &fleet, RelayFanout &fanout, CommandDispatcher &dispatcher)
-        : m_fleet(fleet), m_fanout(fanout), m_dispatcher(dispatcher)
+    ChatIntake(const FleetView &view, SlotControls &controls, FleetStats &stats, RelayFanout &fanout,
+               CommandDispatcher &dispatcher)
+        : m_view(view), m_slots(controls), m_stats(stats), m_fanout(fanout), m_dispatcher(dispatcher)
     {}
 
     void ChatHeard(SlotNumber slot);
@@ -42,7 +45,9 @@ private:
     // without a chain is a relayed emote of such a person.
     bool namesWhomTheFleetHears(const QString &text, SlotNumber slot) const;
 
-    Fleet &m_fleet;
+    const FleetView &m_view;
+    SlotControls &m_slots;
+    FleetStats &m_stats;
     RelayFanout &m_fanout;
     CommandDispatcher &m_dispatcher;
 };

@@ -3,7 +3,7 @@
 #include "relayedtext.h"
 
 #include "files/safefile.h"
-#include "fleet/fleet.h"
+#include "fleet/fleetview.h"
 #include "fleet/operatornotifier.h"
 #include "storage/ansitext.h"
 
@@ -38,7 +38,7 @@ QString withoutTimeZone(const QString &format)
 
 } // namespace
 
-ChatLog::ChatLog(Fleet &fleet) : m_fleet(fleet) {}
+ChatLog::ChatLog(const FleetView &view, OperatorNotifier &notifier) : m_view(view), m_notifier(notifier) {}
 
 QString ChatLog::timeWithSeconds(const QLocale &locale, const QTime &time)
 {
@@ -61,11 +61,11 @@ QByteArray ChatLog::formatLine(const QLocale &locale, const QDateTime &when, con
 
 void ChatLog::write(const QString &speaker, const QString &message, SlotNumber slot, bool emote)
 {
-    const LoggingOptions &options = m_fleet.state().Logging;
+    const LoggingOptions &options = m_view.logging();
     if (!options.chkLogMainChecked && !options.chkLogIndChecked)
         return;
     // One time for both logs, so the two lines agree.
-    const QByteArray line = formatLine(m_fleet.config().locale, m_clock(), speaker, message, emote);
+    const QByteArray line = formatLine(m_view.config().locale, m_clock(), speaker, message, emote);
     if (options.chkLogMainChecked)
         append(CompiledLogName, line);
     if (options.chkLogIndChecked)
@@ -74,7 +74,7 @@ void ChatLog::write(const QString &speaker, const QString &message, SlotNumber s
 
 void ChatLog::append(const QString &fileName, const QByteArray &line)
 {
-    const QString path = m_fleet.dataPath(fileName);
+    const QString path = m_view.dataPath(fileName);
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         reportFailure(
@@ -106,7 +106,7 @@ void ChatLog::reportFailure(const QString &path, const QString &reason)
     if (m_failing.contains(path))
         return;
     m_failing.insert(path);
-    m_fleet.notifier().showMessage(
+    m_notifier.showMessage(
         QStringLiteral(
             "The chat log %1 cannot be written (%2). Chat is still relayed; lines for this log are "
             "lost until it can be written again.")

@@ -10,7 +10,8 @@
 
 #include <functional>
 
-class Fleet;
+class FleetView;
+class OperatorNotifier;
 
 // The chat logs in the Logs folder of the data directory: the compiled log
 // of the whole fleet and one log per slot. Each line is appended with the
@@ -29,7 +30,7 @@ public:
         return QStringLiteral("Logs/BotLog%1.txt").arg(slot.value());
     }
 
-    explicit ChatLog(Fleet &fleet);
+    ChatLog(const FleetView &view, OperatorNotifier &notifier);
 
     // Appends the line to the logs the operator has switched on.
     void write(const QString &speaker, const QString &message, SlotNumber slot, bool emote);
@@ -47,7 +48,8 @@ private:
     void append(const QString &fileName, const QByteArray &line);
     void reportFailure(const QString &path, const QString &reason);
 
-    Fleet &m_fleet;
+    const FleetView &m_view;
+    OperatorNotifier &m_notifier;
     Clock m_clock = [] { return QDateTime::currentDateTime(); };
     QSet<QString> m_failing;  // logs reported as unwritable and not written since
     QSet<QString> m_cutShort; // logs whose last line a failed write left without its end

@@ -4,10 +4,12 @@
 #include "commanddispatcher.h"
 #include "relayfanout.h"
 
+#include "fleet/fleet.h"
+
 ChatNetwork::ChatNetwork(Fleet &fleet, Following &following)
-    : m_dispatcher(std::make_unique<CommandDispatcher>(fleet, following)),
-      m_fanout(std::make_unique<RelayFanout>(fleet)),
-      m_intake(std::make_unique<ChatIntake>(fleet, *m_fanout, *m_dispatcher))
+    : m_dispatcher(std::make_unique<CommandDispatcher>(fleet, fleet, fleet, fleet.stats(), following)),
+      m_fanout(std::make_unique<RelayFanout>(fleet, fleet, fleet.stats(), fleet.notifier())),
+      m_intake(std::make_unique<ChatIntake>(fleet, fleet, fleet.stats(), *m_fanout, *m_dispatcher))
 {}
 
 ChatNetwork::~ChatNetwork() = default;

@@ -13,7 +13,8 @@ class RelayFanout;
 // Joins the fleet's bots into one chat network: every heard line goes to
 // the chat intake, which answers it, hands its commands to the dispatcher
 // or relays it through the other bots. Following is the avatars' own; the
-// dispatcher's follow commands reach it.
+// dispatcher's follow commands reach it. It takes the whole fleet only to
+// hand each part the views that part uses.
 class ChatNetwork final
 {
 public:

@@ -9,7 +9,9 @@
 #include "avatars/following.h"
 #include "avatars/remotelogin.h"
 #include "avatars/whisperandwho.h"
-#include "fleet/fleet.h"
+#include "fleet/fleetstats.h"
+#include "fleet/fleetview.h"
+#include "fleet/slotcontrols.h"
 #include "tevoversion.h"
 
 #include <algorithm>
@@ -76,8 +78,9 @@ const CommandDispatcher::Row *CommandDispatcher::findRow(QStringView word)
     return row == Commands.end() ? nullptr : &*row;
 }
 
-CommandDispatcher::CommandDispatcher(Fleet &fleet, Following &following)
-    : m_fleet(fleet), m_following(following)
+CommandDispatcher::CommandDispatcher(const FleetView &view, SlotControls &controls, FleetActions &actions,
+                                     FleetStats &stats, Following &following)
+    : m_view(view), m_slots(controls), m_actions(actions), m_stats(stats), m_following(following)
 {}
 
 void CommandDispatcher::dispatch(SessionId session, const QString &text, const QString &speaker,
@@ -91,22 +94,22 @@ void CommandDispatcher::dispatch(SessionId session, const QString &text, const Q
     // The owner is looked up only once the arguments are there.
     const bool allowed = hasArguments(row->arguments, line) &&
                          (row->right == Right::Anyone ||
-                          (row->right == Right::Owner && IsSlotOwner(m_fleet.state(), speaker, slot)) ||
+                          (row->right == Right::Owner && IsSlotOwner(m_view.state(), speaker, slot)) ||
                           (row->right == Right::Bot && IsBotName(speaker)));
     if (allowed)
         (this->*row->handler)(Command{session, speaker, slot, line});
-    m_fleet.state().Stats.commandHeard(line.word);
+    m_stats.commandHeard(line.word);
 }
 
 SlotReply CommandDispatcher::replyTo(const Command &command) const
 {
-    return SlotReply::through(m_fleet, command.slot, command.session);
+    return SlotReply::through(m_view, m_slots, command.slot, command.session);
 }
 
 void CommandDispatcher::who(const Command &command)
 {
     SendWhoList(replyTo(command), false, QString());
-    ForwardWhoToPeers(m_fleet, command.speaker);
+    ForwardWhoToPeers(m_view, m_slots, command.speaker);
 }
 
 void CommandDispatcher::follow(const Command &command)
@@ -122,7 +125,7 @@ void CommandDispatcher::stop(const Command &command)
 void CommandDispatcher::owner(const Command &command)
 {
     reply(command, QStringLiteral("My owner is ") +
-                       m_fleet.state().Details.cell(command.slot.value(), DetailColumn::CitizenNumber));
+                       m_view.state().Details.cell(command.slot, DetailColumn::CitizenNumber));
 }
 
 void CommandDispatcher::version(const Command &command)
@@ -136,32 +139,34 @@ void CommandDispatcher::version(const Command &command)
 
 void CommandDispatcher::mute(const Command &command)
 {
-    MuteAvatar(m_fleet, command.session, command.slot, command.speaker, command.line.first);
+    MuteAvatar(m_actions, m_slots, command.session, command.slot, command.speaker, command.line.first);
 }
 
 void CommandDispatcher::unmute(const Command &command)
 {
-    UnmuteAvatar(m_fleet, command.session, command.slot, command.speaker, command.line.first);
+    UnmuteAvatar(m_actions, m_slots, command.session, command.slot, command.speaker, command.line.first);
 }
 
 void CommandDispatcher::login(const Command &command)
 {
-    RemoteLogin(m_fleet, command.session, command.slot, command.speaker, command.line.first);
+    RemoteLogin(m_view, m_slots, m_actions, command.session, command.slot, command.speaker,
+                command.line.first);
 }
 
 void CommandDispatcher::logout(const Command &command)
 {
-    RemoteLogout(m_fleet, command.session, command.slot, command.speaker, command.line.first);
+    RemoteLogout(m_view, m_slots, m_actions, command.session, command.slot, command.speaker,
+                 command.line.first);
 }
 
 void CommandDispatcher::ppw(const Command &command)
 {
-    reply(command, QString::number(LookupCitizenNumber(m_fleet.state(), command.speaker, command.slot)));
+    reply(command, QString::number(LookupCitizenNumber(m_view.state(), command.speaker, command.slot)));
 }
 
 void CommandDispatcher::whisperTo(const Command &command)
 {
-    RelayWhisper(m_fleet, command.session, command.slot, command.speaker, command.line.first,
+    RelayWhisper(m_view, m_slots, m_stats, command.session, command.slot, command.speaker, command.line.first,
                  command.line.second);
 }
 
@@ -172,7 +177,7 @@ void CommandDispatcher::bots(const Command &command)
 
 void CommandDispatcher::hide(const Command &command)
 {
-    SlotState &slotState = m_fleet.state().slot(command.slot);
+    SlotState &slotState = m_slots.slotState(command.slot);
     if (slotState.SlotHidden) {
         reply(command, QStringLiteral("Failure. Bot is already hidden from network"));
         return;
@@ -183,7 +188,7 @@ void CommandDispatcher::hide(const Command &command)
 
 void CommandDispatcher::unhide(const Command &command)
 {
-    SlotState &slotState = m_fleet.state().slot(command.slot);
+    SlotState &slotState = m_slots.slotState(command.slot);
     if (!slotState.SlotHidden) {
         reply(command, QStringLiteral("Failure. Bot was never hidden from network"));
         return;
@@ -206,7 +211,7 @@ void CommandDispatcher::recognise(const Command &command)
 {
     // Only a bot may become a peer: a peer's lines are credited to the names
     // they carry.
-    AddPeerBot(m_fleet.state(), command.speaker, command.slot, command.session);
+    AddPeerBot(m_slots, command.speaker, command.slot, command.session);
 }
 
 void CommandDispatcher::peerWho(const Command &command)

@@ -5,7 +5,10 @@
 
 #include <QString>
 
-class Fleet;
+class FleetActions;
+class FleetStats;
+class FleetView;
+class SlotControls;
 class Following;
 struct CommandLine;
 
@@ -30,7 +33,8 @@ public:
     };
     using Handler = void (CommandDispatcher::*)(const Command &);
 
-    CommandDispatcher(Fleet &fleet, Following &following);
+    CommandDispatcher(const FleetView &view, SlotControls &controls, FleetActions &actions, FleetStats &stats,
+                      Following &following);
 
     void dispatch(SessionId session, const QString &text, const QString &speaker, SlotNumber slot);
 
@@ -62,6 +66,9 @@ private:
     SlotReply replyTo(const Command &command) const;
     void reply(const Command &command, const QString &text) const { replyTo(command).whisper(text); }
 
-    Fleet &m_fleet;
+    const FleetView &m_view;
+    SlotControls &m_slots;
+    FleetActions &m_actions;
+    FleetStats &m_stats;
     Following &m_following;
 };

@@ -66,16 +66,16 @@ void SendStatus(const SlotReply &reply, const QString &speaker)
 {
     const FleetState &state = reply.state();
     const SlotState &slotState = reply.slotState();
-    const QString text =
-        speaker + QStringLiteral(", currently running ") +
-        QString::number(state.countOnlineBots() + CountHiddenSlots(state)) + QStringLiteral(" bots, with ") +
-        QString::number(CountRosterAvatars(state, reply.slot())) +
-        QStringLiteral(" people on the network, currently following ") +
-        (slotState.FollowActive ? slotState.FollowTarget : QStringLiteral("no one")) +
-        QStringLiteral(", bot is currently ") +
-        (slotState.SlotHidden ? QStringLiteral("hidden") : QStringLiteral("not hidden")) +
-        QStringLiteral(" from the network, my owner is ") +
-        state.Details.cell(reply.slot().value(), DetailColumn::CitizenNumber) + QStringLiteral(".");
+    const QString text = speaker + QStringLiteral(", currently running ") +
+                         QString::number(state.countOnlineBots() + CountHiddenSlots(state)) +
+                         QStringLiteral(" bots, with ") +
+                         QString::number(CountRosterAvatars(state, reply.slot())) +
+                         QStringLiteral(" people on the network, currently following ") +
+                         (slotState.Follow.active() ? slotState.Follow.target() : QStringLiteral("no one")) +
+                         QStringLiteral(", bot is currently ") +
+                         (slotState.SlotHidden ? QStringLiteral("hidden") : QStringLiteral("not hidden")) +
+                         QStringLiteral(" from the network, my owner is ") +
+                         state.Details.cell(reply.slot(), DetailColumn::CitizenNumber) + QStringLiteral(".");
     WhisperStepped(reply, text);
 }
 

@@ -1,16 +1,17 @@
 #include "peerbotexchange.h"
 
-#include "fleet/fleet.h"
-#include "fleet/fleetstate.h"
+#include "fleet/fleetview.h"
+#include "fleet/slotcontrols.h"
+#include "world/worldcontrol.h"
 
 bool IsBotName(const QString &name)
 {
     return name.size() > 2 && name.startsWith(u'[') && name.endsWith(u']');
 }
 
-void AddPeerBot(FleetState &state, const QString &name, SlotNumber slot, SessionId session)
+void AddPeerBot(SlotControls &controls, const QString &name, SlotNumber slot, SessionId session)
 {
-    PeerBots &peers = state.slot(slot).Peers;
+    PeerBots &peers = controls.slotState(slot).Peers;
     if (PeerRecord *record = peers.find(name))
         record->Session = session.value();
     else
@@ -25,14 +26,14 @@ bool HasPeerBots(const FleetState &state)
     return false;
 }
 
-void ForwardWhoToPeers(Fleet &fleet, const QString &asker)
+void ForwardWhoToPeers(const FleetView &view, SlotControls &controls, const QString &asker)
 {
-    if (!HasPeerBots(fleet.state()))
+    if (!HasPeerBots(view.state()))
         return;
     const QString request = QStringLiteral("#w_") + asker;
     for (int k = 1; k <= FleetLimits::SlotCount; ++k) {
-        for (const PeerRecord &record : fleet.state().slot(k).Peers.records())
+        for (const PeerRecord &record : view.state().slot(k).Peers.records())
             if (!record.Name.isEmpty())
-                fleet.SDK(k).Whisper(record.Session, request);
+                controls.SDK(SlotNumber(k)).Whisper(record.Session, request);
     }
 }

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-class Fleet;
+class FleetView;
+class SlotControls;
 struct FleetState;
 
 // The exchange with phone bots of other running fleets: recording the bots
@@ -18,7 +19,7 @@ bool IsBotName(const QString &name);
 // it silently. A name holds one record at most: a peer asking again keeps
 // its record, which takes the session it asked from, so one speaker can
 // never fill the table.
-void AddPeerBot(FleetState &state, const QString &name, SlotNumber slot, SessionId session);
+void AddPeerBot(SlotControls &controls, const QString &name, SlotNumber slot, SessionId session);
 
 // True when any slot has a peer recorded.
 bool HasPeerBots(const FleetState &state);
@@ -26,4 +27,4 @@ bool HasPeerBots(const FleetState &state);
 // Whispers "#w_" + asker to every recorded peer through the slot where it is
 // recorded, slot 1 to 50 and record 1 to 15 in order. No status or hidden
 // test is made: a peer is asked wherever it was recorded.
-void ForwardWhoToPeers(Fleet &fleet, const QString &asker);
+void ForwardWhoToPeers(const FleetView &view, SlotControls &controls, const QString &asker);

@@ -3,10 +3,15 @@
 #include "relayedtext.h"
 
 #include "avatars/namelookups.h"
-#include "fleet/fleet.h"
+#include "fleet/fleetview.h"
+#include "fleet/operatornotifier.h"
+#include "fleet/slotcontrols.h"
 #include "world/resultcodes.h"
+#include "world/worldcontrol.h"
 
-RelayFanout::RelayFanout(Fleet &fleet) : m_fleet(fleet), m_log(fleet)
+RelayFanout::RelayFanout(const FleetView &view, SlotControls &controls, FleetStats &stats,
+                         OperatorNotifier &notifier)
+    : m_view(view), m_slots(controls), m_stats(stats), m_notifier(notifier), m_log(view, notifier)
 {
     m_shedNoticeTimer.setSingleShot(true);
     QObject::connect(&m_shedNoticeTimer, &QTimer::timeout, &m_shedNoticeTimer, [this] { tellShedding(); });
@@ -15,13 +20,13 @@ RelayFanout::RelayFanout(Fleet &fleet) : m_fleet(fleet), m_log(fleet)
 void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, SlotNumber slot, bool emote,
                                SessionId session)
 {
-    const FleetState &state = m_fleet.state();
+    const FleetState &state = m_view.state();
     if (IsOwnBotName(state, speaker) || IsMuted(state, speaker) || state.slot(slot).SlotHidden)
         return;
 
     // Hidden and offline slots repeat the line too; only seeing the speaker,
     // or maybe standing by her before its roster shows her, excuses a slot.
-    m_fleet.state().Stats.lineRelayed(slot.value());
+    m_stats.lineRelayed(slot);
     // Every heard line passes here: the text is built in a buffer that
     // keeps its room from line to line.
     m_relayed.resize(0);
@@ -31,7 +36,7 @@ void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, S
     for (int i = 1; i <= FleetLimits::SlotCount; ++i) {
         if (seesSpeaker(SlotNumber(i), slot, session) || mayBeNearSpeaker(SlotNumber(i), slot, session))
             continue;
-        WorldControl &sdk = m_fleet.SDK(i);
+        WorldControl &sdk = m_slots.SDK(SlotNumber(i));
         if ((kept ? sdk.Say(m_relayed) : sdk.SayIfRoom(m_relayed)) == ResultCode::TooFast)
             countShed(SlotNumber(i), nowMs);
     }
@@ -42,7 +47,7 @@ void RelayFanout::WriteChatLog(const QString &speaker, const QString &message, S
 
 bool RelayFanout::seesSpeaker(SlotNumber slot, SlotNumber hearingSlot, SessionId session) const
 {
-    return m_fleet.state().slot(slot).Roster.containsSession(session.value()) &&
+    return m_view.state().slot(slot).Roster.containsSession(session.value()) &&
            sameUniverse(slot, hearingSlot);
 }
 
@@ -56,22 +61,22 @@ bool RelayFanout::mayBeNearSpeaker(SlotNumber slot, SlotNumber hearingSlot, Sess
     // The worlds are those entered at login, not the World details, which
     // the operator may have edited since; names match exactly, as the
     // universe matches them.
-    if (!m_fleet.SDK(slot).hasDueArrivalOf(session.value()))
+    if (!m_slots.SDK(slot).hasDueArrivalOf(session.value()))
         return false;
-    const FleetState &state = m_fleet.state();
+    const FleetState &state = m_view.state();
     return sameUniverse(slot, hearingSlot) &&
            state.slot(slot).EnteredWorld == state.slot(hearingSlot).EnteredWorld;
 }
 
 bool RelayFanout::sameUniverse(SlotNumber slot, SlotNumber otherSlot) const
 {
-    return slot == otherSlot || mayBeSameUniverse(m_fleet.state().slot(slot).UniverseIdentity,
-                                                  m_fleet.state().slot(otherSlot).UniverseIdentity);
+    return slot == otherSlot || mayBeSameUniverse(m_view.state().slot(slot).UniverseIdentity,
+                                                  m_view.state().slot(otherSlot).UniverseIdentity);
 }
 
 void RelayFanout::countShed(SlotNumber slot, qint64 nowMs)
 {
-    m_fleet.state().Stats.lineShed(slot.value());
+    m_stats.lineShed(slot);
     if (m_shedNotices.dropped(slot.value()))
         scheduleShedNotices(nowMs);
 }
@@ -87,8 +92,8 @@ void RelayFanout::scheduleShedNotices(qint64 nowMs)
 
 void RelayFanout::tellShedding()
 {
-    const qint64 nowMs = m_fleet.state().Stats.nowMs();
+    const qint64 nowMs = m_stats.nowMs();
     for (const ShedNotices::Notice &notice : m_shedNotices.takeDue(nowMs))
-        m_fleet.notifySlot(notice.slot, notice.text);
+        notifySlot(m_notifier, notice.slot, notice.text);
     scheduleShedNotices(nowMs);
 }

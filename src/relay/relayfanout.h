@@ -10,7 +10,10 @@
 #include <QString>
 #include <QTimer>
 
-class Fleet;
+class FleetStats;
+class FleetView;
+class OperatorNotifier;
+class SlotControls;
 
 // The one way an ordinary heard line leaves the bot that heard it: it is
 // repeated through every other bot of the fleet that does not see the
@@ -24,7 +27,7 @@ class Fleet;
 class RelayFanout final
 {
 public:
-    explicit RelayFanout(Fleet &fleet);
+    RelayFanout(const FleetView &view, SlotControls &controls, FleetStats &stats, OperatorNotifier &notifier);
 
     // The relay itself happens here, before the logs are written.
     void WriteChatLog(const QString &speaker, const QString &message, SlotNumber slot, bool emote,
@@ -54,7 +57,10 @@ private:
     void scheduleShedNotices(qint64 nowMs);
     void tellShedding();
 
-    Fleet &m_fleet;
+    const FleetView &m_view;
+    SlotControls &m_slots;
+    FleetStats &m_stats;
+    OperatorNotifier &m_notifier;
     ChatLog m_log;
     EchoMemory m_echoes;
     QString m_relayed;

@@ -6,8 +6,8 @@
 bool IsSlotOwner(const FleetState &state, const QString &name, SlotNumber slot)
 {
     const RosterRow *row = state.slot(slot).Roster.find(name);
-    return row && QString::number(row->CitizenNumber) ==
-                      state.Details.cell(slot.value(), DetailColumn::CitizenNumber);
+    return row &&
+           QString::number(row->CitizenNumber) == state.Details.cell(slot, DetailColumn::CitizenNumber);
 }
 
 qint32 LookupCitizenNumber(const FleetState &state, const QString &name, SlotNumber slot)

@@ -1,6 +1,6 @@
 #include "fleetsnapshot.h"
 
-#include "fleet/fleet.h"
+#include "fleet/fleetview.h"
 #include "tevoversion.h"
 
 #include <QMap>
@@ -15,11 +15,11 @@ bool isUsed(const BotDetails &details, int slot)
     return false;
 }
 
-SlotSnapshot slotSnapshot(const Fleet &fleet, int s)
+SlotSnapshot slotSnapshot(const FleetView &fleet, int s)
 {
     const FleetState &state = fleet.state();
     const BotDetails &details = state.Details;
-    const SlotStats &stats = state.Stats.slot(s);
+    const SlotStats &stats = state.Stats.slot(SlotNumber(s));
     const qint64 now = state.Stats.nowMs();
     const QString host = details.cell(s, DetailColumn::Universe);
     const QString port = details.cell(s, DetailColumn::Port);
@@ -66,7 +66,7 @@ int FleetSnapshot::onlineCount() const
     return count;
 }
 
-FleetSnapshot takeFleetSnapshot(const Fleet &fleet)
+FleetSnapshot takeFleetSnapshot(const FleetView &fleet)
 {
     const FleetState &state = fleet.state();
     FleetSnapshot snapshot;

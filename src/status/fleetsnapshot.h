@@ -9,7 +9,7 @@
 
 #include <optional>
 
-class Fleet;
+class FleetView;
 
 // One used slot as the status page shows it. Only what an operator may see
 // from anywhere: no privilege password, no citizen number.
@@ -67,4 +67,4 @@ struct FleetSnapshot
 };
 
 // A slot is used when any of its details holds text.
-FleetSnapshot takeFleetSnapshot(const Fleet &fleet);
+FleetSnapshot takeFleetSnapshot(const FleetView &fleet);

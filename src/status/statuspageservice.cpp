@@ -22,7 +22,7 @@ int StatusPageService::openConnections() const
 }
 
 std::unique_ptr<StatusPageService>
-StatusPageService::start(const Fleet &fleet, const StatusPageSettings &settings, QString *error)
+StatusPageService::start(const FleetView &fleet, const StatusPageSettings &settings, QString *error)
 {
     QString reason;
     const std::optional<ListenAddress> listen = parseListenAddress(settings.listen, &reason);

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-class Fleet;
+class FleetView;
 class StatusServer;
 
 struct StatusPageSettings
@@ -28,8 +28,8 @@ public:
     // Starts the page, or gives nothing with the reason in *error (an
     // address that is not allowed, a token that cannot be had, a port in
     // use).
-    static std::unique_ptr<StatusPageService> start(const Fleet &fleet, const StatusPageSettings &settings,
-                                                    QString *error);
+    static std::unique_ptr<StatusPageService> start(const FleetView &fleet,
+                                                    const StatusPageSettings &settings, QString *error);
 
     // "http://ADDR:PORT/?token=TOKEN"
     QString pageUrl() const { return m_address + QStringLiteral("?token=") + QString::fromLatin1(m_token); }

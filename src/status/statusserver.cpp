@@ -39,9 +39,8 @@ void send(QHttpServerResponder &responder, const QByteArray &body, const QByteAr
 
 } // namespace
 
-StatusServer::StatusServer(const Fleet &fleet, QByteArray token, QObject *parent)
-    : QAbstractHttpServer(parent), m_fleet(fleet), m_token(std::move(token)),
-      m_tcp(new BoundedTcpServer(this))
+StatusServer::StatusServer(const FleetView &view, QByteArray token, QObject *parent)
+    : QAbstractHttpServer(parent), m_view(view), m_token(std::move(token)), m_tcp(new BoundedTcpServer(this))
 {
     m_clock.start();
 }
@@ -103,7 +102,7 @@ bool StatusServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         return true;
     }
     const QString path = request.url().path();
-    const auto snapshot = [this] { return takeFleetSnapshot(m_fleet); };
+    const auto snapshot = [this] { return takeFleetSnapshot(m_view); };
     if (path == u"/")
         send(responder, answer(path, [&] { return renderStatusPage(snapshot()); }),
              "text/html; charset=utf-8", Status::Ok, body);

@@ -8,7 +8,7 @@
 #include <functional>
 
 class BoundedTcpServer;
-class Fleet;
+class FleetView;
 class QHostAddress;
 
 // Serves the status page, its JSON and the metrics from the program's own
@@ -20,7 +20,7 @@ class StatusServer final : public QAbstractHttpServer
     Q_OBJECT
 
 public:
-    StatusServer(const Fleet &fleet, QByteArray token, QObject *parent = nullptr);
+    StatusServer(const FleetView &view, QByteArray token, QObject *parent = nullptr);
     ~StatusServer() override;
 
     // The port listened on (the one picked when 0 was asked for), or 0 with
@@ -47,7 +47,7 @@ private:
     const QByteArray &answer(const QString &path, const std::function<QByteArray()> &render);
     bool authorised(const QHttpServerRequest &request) const;
 
-    const Fleet &m_fleet;
+    const FleetView &m_view;
     QByteArray m_token;
     BoundedTcpServer *m_tcp;
     QElapsedTimer m_clock;

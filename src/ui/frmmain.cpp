@@ -361,7 +361,7 @@ void frmMain::cmdMuteList_Click()
 {
     // An open window is only brought forward: its list is not filled again.
     if (!m_muteList)
-        m_muteList = new frmMuteList(m_fleet, this);
+        m_muteList = new frmMuteList(m_fleet, m_fleet.notifier(), this);
     m_muteList->show();
     m_muteList->raise();
     m_muteList->activateWindow();

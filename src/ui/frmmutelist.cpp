@@ -3,9 +3,9 @@
 #include "art.h"
 #include "programversion.h"
 
-#include "fleet/fleet.h"
+#include "fleet/fleetactions.h"
 #include "fleet/operatornotifier.h"
-#include "relay/mutecommands.h"
+#include "storage/mutelist.h"
 
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -13,7 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-frmMuteList::frmMuteList(Fleet &fleet, QWidget *parent) : QDialog(parent), m_fleet(fleet)
+frmMuteList::frmMuteList(FleetActions &actions, OperatorNotifier &notifier, QWidget *parent)
+    : QDialog(parent), m_actions(actions), m_notifier(notifier)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmMuteList"));
@@ -46,7 +47,7 @@ void frmMuteList::RefreshMuteList()
 {
     lstMuteList->clear();
     for (int k = 1; k <= MuteList::Capacity; ++k)
-        lstMuteList->addItem(m_fleet.state().Mutes.entry(k));
+        lstMuteList->addItem(m_actions.mutes().entry(k));
 }
 
 void frmMuteList::cmdAdd_Click()
@@ -72,11 +73,11 @@ void frmMuteList::cmdAdd_Click()
 
 void frmMuteList::addAnswer(const QString &name)
 {
-    if (!m_fleet.state().Mutes.add(name)) {
-        m_fleet.notifier().showMessage(QStringLiteral("Error: You can only have a max of 100 names"));
+    if (!m_actions.mutes().add(name)) {
+        m_notifier.showMessage(QStringLiteral("Error: You can only have a max of 100 names"));
         return;
     }
-    StoreMuteList(m_fleet);
+    m_actions.saveMuteList();
     RefreshMuteList();
 }
 
@@ -85,7 +86,7 @@ void frmMuteList::cmdRemove_Click()
     const int row = lstMuteList->currentRow();
     if (row < 0 || lstMuteList->selectedItems().isEmpty())
         return;
-    m_fleet.state().Mutes.removeAt(row + 1);
-    StoreMuteList(m_fleet);
+    m_actions.mutes().removeAt(row + 1);
+    m_actions.saveMuteList();
     RefreshMuteList();
 }

@@ -2,7 +2,8 @@
 
 #include <QDialog>
 
-class Fleet;
+class FleetActions;
+class OperatorNotifier;
 class QInputDialog;
 class QListWidget;
 class QPushButton;
@@ -16,7 +17,7 @@ class frmMuteList final : public QDialog
     Q_OBJECT
 
 public:
-    explicit frmMuteList(Fleet &fleet, QWidget *parent = nullptr);
+    frmMuteList(FleetActions &actions, OperatorNotifier &notifier, QWidget *parent = nullptr);
 
     // Rebuilds the rows from the mute list; the selection is gone after it.
     void RefreshMuteList();
@@ -34,6 +35,7 @@ private:
     void addAnswer(const QString &name);
     void cmdRemove_Click();
 
-    Fleet &m_fleet;
+    FleetActions &m_actions;
+    OperatorNotifier &m_notifier;
     QInputDialog *m_input = nullptr;
 };

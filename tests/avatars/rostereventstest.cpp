@@ -1,6 +1,9 @@
-#include "app/fleethandlers.h"
+#include "avatars/rosterevents.h"
+#include "avatars/following.h"
 #include "fleet/fleetlimits.h"
+#include "fleet/sloteventhandler.h"
 #include "fleetfixture.h"
+#include "followstatesetter.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
 
@@ -38,6 +41,31 @@ QStringList rows(FleetFixture &f, int slot)
     return out;
 }
 
+// The avatar half of the fleet's handlers: the rosters and the follower
+// their departures arm, with no chat network above them.
+class RosterHandlers final : public SlotEventHandler
+{
+public:
+    explicit RosterHandlers(Fleet &fleet)
+        : m_fleet(fleet), m_following(fleet, fleet, fleet), m_roster(fleet, fleet, m_following)
+    {
+        m_fleet.setSlotEventHandler(this);
+    }
+    ~RosterHandlers() override { m_fleet.setSlotEventHandler(nullptr); }
+
+    void AvatarArrived(SlotNumber slot) override { m_roster.AvatarArrived(slot); }
+    void AvatarChanged(SlotNumber slot) override { m_following.AvatarChanged(slot); }
+    void AvatarLeft(SlotNumber slot) override { m_roster.AvatarLeft(slot); }
+    void ChatHeard(SlotNumber) override {}
+    void NamedTextReceived(SlotNumber) override {}
+    void SlotStartedOver(SlotNumber slot) override { m_following.SlotStartedOver(slot); }
+
+private:
+    Fleet &m_fleet;
+    Following m_following;
+    RosterEvents m_roster;
+};
+
 } // namespace
 
 class RosterEventsTest final : public QObject
@@ -48,7 +76,7 @@ private slots:
     void init()
     {
         m_fixture = std::make_unique<FleetFixture>();
-        m_network = std::make_unique<FleetHandlers>(*m_fixture->fleet);
+        m_network = std::make_unique<RosterHandlers>(*m_fixture->fleet);
         // Slots never logged in hold "" as their bot name; give them names.
         for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
             m_fixture->state().setBracketedBotName(slot, QStringLiteral("[Bot%1]").arg(slot));
@@ -113,6 +141,21 @@ private slots:
         QVERIFY(!f.state().slot(1).Roster.containsSession(2));
     }
 
+    void startingOverEndsTheFollowButNotItsWaits()
+    {
+        FleetFixture &f = *m_fixture;
+        SlotState &slot = f.state().slot(2);
+        FollowStateSetter::follow(slot.Follow, QStringLiteral("Ann"));
+        FollowStateSetter::arm(slot.Follow, 0, 10, QStringLiteral("Ann"));
+        FollowStateSetter::follow(f.state().slot(1).Follow, QStringLiteral("Ann"));
+        f.fleet->SelectSlot(SlotNumber(2));
+        f.fleet->ResetSlotState();
+        QVERIFY(!slot.Follow.active());
+        QCOMPARE(slot.Follow.target(), QString());
+        QCOMPARE(slot.Follow.waits().at(0).SecondsLeft, std::optional<int>(10));
+        QVERIFY(f.state().slot(1).Follow.active());
+    }
+
     void fullRosterStillGreets()
     {
         FleetFixture &f = *m_fixture;
@@ -130,20 +173,19 @@ private slots:
     {
         FleetFixture &f = *m_fixture;
         SlotState &slot = f.state().slot(4);
-        slot.FollowTarget = QStringLiteral("Ann");
-        slot.FollowActive = true;
+        FollowStateSetter::follow(slot.Follow, QStringLiteral("Ann"));
         arrive(f, 4, QStringLiteral("Bob"), 2);
         arrive(f, 4, QStringLiteral("Ann"), 1);
         leave(f, 4, QStringLiteral("Bob"));
-        QVERIFY(!slot.FollowWait.at(0).SecondsLeft);
+        QVERIFY(!slot.Follow.waits().at(0).SecondsLeft);
         leave(f, 4, QStringLiteral("Ann"));
         QVERIFY(!slot.Roster.containsName(QStringLiteral("Ann")));
-        QCOMPARE(slot.FollowWait.at(0).Name, QStringLiteral("Ann"));
-        QCOMPARE(slot.FollowWait.at(0).SecondsLeft, std::optional<int>(10));
-        QVERIFY(!slot.FollowWait.at(1).SecondsLeft);
+        QCOMPARE(slot.Follow.waits().at(0).Name, QStringLiteral("Ann"));
+        QCOMPARE(slot.Follow.waits().at(0).SecondsLeft, std::optional<int>(10));
+        QVERIFY(!slot.Follow.waits().at(1).SecondsLeft);
         // The target that is not in the roster arms nothing.
         leave(f, 4, QStringLiteral("Ann"));
-        QVERIFY(!slot.FollowWait.at(1).SecondsLeft);
+        QVERIFY(!slot.Follow.waits().at(1).SecondsLeft);
     }
 
     void departureForgetsPeer()
@@ -167,7 +209,7 @@ private slots:
 
 private:
     std::unique_ptr<FleetFixture> m_fixture;
-    std::unique_ptr<FleetHandlers> m_network;
+    std::unique_ptr<RosterHandlers> m_network;
 };
 
 TEVO_TEST_CLASS(RosterEventsTest)

@@ -1,4 +1,5 @@
-#include "relayfixture.h"
+#include "fleetfixture.h"
+#include "replyfixture.h"
 #include "testregistry.h"
 
 #include "avatars/whisperandwho.h"
@@ -67,7 +68,8 @@ private slots:
         fixture.state().slot(9).Roster.insert(u"Tom"_s, 1, 90);
         if (senderMuted)
             fixture.state().Mutes.add(sender);
-        RelayWhisper(*fixture.fleet, SessionId(20), SlotNumber(2), sender, target, message);
+        RelayWhisper(*fixture.fleet, *fixture.fleet, fixture.fleet->stats(), SessionId(20), SlotNumber(2),
+                     sender, target, message);
         QCOMPARE(fixture.world.spoken(), whispers);
     }
 

@@ -26,7 +26,7 @@ private slots:
         FleetFixture f;
         f.fleet->Form_Load();
         f.loginSlot(12);
-        f.fleet->SelectSlot(3);
+        f.fleet->SelectSlot(SlotNumber(3));
         f.raise(12, WorldEvent::WorldConnectionLost, {{WorldAttribute::DisconnectReason, reason}});
         QTEST(f.notifier.messages.value(0), "message");
         QCOMPARE(f.notifier.messages.size(), 1);
@@ -89,7 +89,7 @@ private slots:
         f.loginSlot(7);
         f.raise(12, WorldEvent::WorldConnectionLost);
         f.raise(7, WorldEvent::WorldConnectionLost);
-        f.fleet->SelectSlot(12);
+        f.fleet->SelectSlot(SlotNumber(12));
         f.fleet->cmdLogout_Click();
         QVERIFY(!f.state().slot(12).ReconnectPending);
         QVERIFY(f.state().slot(7).ReconnectPending);

@@ -37,7 +37,7 @@ struct OutageFleet
     {
         f.fillSlot(slot);
         f.state().Details.setCell(slot, DetailColumn::World, world);
-        f.fleet->SelectSlot(slot);
+        f.fleet->SelectSlot(SlotNumber(slot));
         f.fleet->cmdLogin_Click();
     }
 
@@ -51,10 +51,10 @@ struct OutageFleet
         } else if (verb == u"universe"_s) {
             f.raise(slot, WorldEvent::UniverseConnectionLost);
         } else if (verb == u"login"_s) {
-            f.fleet->SelectSlot(slot);
+            f.fleet->SelectSlot(SlotNumber(slot));
             f.fleet->cmdLogin_Click();
         } else if (verb == u"logout"_s) {
-            f.fleet->SelectSlot(slot);
+            f.fleet->SelectSlot(SlotNumber(slot));
             f.fleet->cmdLogout_Click();
         } else if (verb == u"edit"_s) {
             f.state().Details.setCell(slot, DetailColumn::World, words.at(2));

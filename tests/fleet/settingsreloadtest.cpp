@@ -31,7 +31,7 @@ struct ReloadFixture : FleetFixture
         state().Mutes.add(u"Zed"_s);
         writeMuteList({u"Zed"_s});
         for (int slot : {2, 3}) {
-            fleet->SelectSlot(slot);
+            fleet->SelectSlot(SlotNumber(slot));
             fleet->cmdLogin_Click();
         }
         writeSettings();
@@ -138,7 +138,7 @@ private slots:
         QFETCH(QList<int>, toRun);
         QFETCH(bool, slot4Online);
         ReloadFixture f;
-        f.state().Disconnect = DisconnectOption::AttemptReconnect;
+        f.fleet->panel().chkReconnect_Click();
         if (changeSlot4)
             f.file.setCell(4, DetailColumn::World, u"Elsewhere"_s);
         for (const SettingsLayout::Field &field : SettingsLayout::Fields)
@@ -172,8 +172,8 @@ private slots:
     {
         QFETCH(bool, reconnect);
         ReloadFixture f;
-        f.state().Disconnect =
-            reconnect ? DisconnectOption::AttemptReconnect : DisconnectOption::NotifyWithMessage;
+        if (reconnect)
+            f.fleet->panel().chkReconnect_Click();
         f.file.setCell(2, DetailColumn::World, u"Nowhere"_s);
         f.writeSettings();
         f.sdk(2).setResult(WorldOperation::EnterWorld, 466);

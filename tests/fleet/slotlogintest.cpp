@@ -1,5 +1,7 @@
 #include "fleet/fleetlimits.h"
 #include "fleetfixture.h"
+#include "followstatesetter.h"
+#include "startoverrecorder.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
 
@@ -26,7 +28,7 @@ private slots:
         FleetFixture f;
         f.fleet->Form_Load();
         f.fillSlot(2, QStringLiteral("1.5N 2.25W 0.5a 90"));
-        f.fleet->SelectSlot(2);
+        f.fleet->SelectSlot(SlotNumber(2));
         f.sdk(2).clearCalls();
         f.fleet->cmdLogin_Click();
 
@@ -63,7 +65,6 @@ private slots:
         QCOMPARE(f.state().Details.cell(2, DetailColumn::Port), QStringLiteral("6670"));
         QCOMPARE(f.state().slot(2).BracketedBotName, QStringLiteral("[Bot2]"));
         QVERIFY(f.state().TrayTip.startsWith(QStringLiteral("TeVo PhoneBot - Running 1 bots")));
-        QVERIFY(!f.state().CoordNorthSouth); // cleared after use
         QVERIFY(f.notifier.messages.isEmpty());
     }
 
@@ -212,13 +213,11 @@ private slots:
         f.loginSlot(1);
         f.state().Details.setCell(1, DetailColumn::Coordinates, QStringLiteral("1N 2S"));
         f.fleet->cmdLogin_Click();
-        QVERIFY(f.state().CoordErrorNS);
         QCOMPARE(f.state().Details.cell(1, DetailColumn::Status), QStringLiteral("OFFLINE"));
         QCOMPARE(f.notifier.messages, QStringList{QStringLiteral("Please enter correct coordinates.")});
 
         f.state().Details.setCell(1, DetailColumn::Coordinates, QStringLiteral("1N 2E"));
         f.fleet->cmdLogin_Click();
-        QVERIFY(!f.state().CoordErrorNS);
         QCOMPARE(f.state().Details.cell(1, DetailColumn::Status), QStringLiteral("ONLINE"));
         QCOMPARE(f.sdk(1).intAttribute(WorldAttribute::MyX), -2000);
     }
@@ -240,18 +239,19 @@ private slots:
         f.loginSlot(1);
         SlotState &slot = f.state().slot(1);
         slot.Roster.insert(QStringLiteral("Ann"), 1, 5);
-        slot.FollowActive = true;
-        slot.FollowTarget = QStringLiteral("Ann");
+        FollowStateSetter::follow(slot.Follow, QStringLiteral("Ann"));
         slot.Peers.add(QStringLiteral("Peer"), 9);
         f.state().Details.setCell(1, column, text);
         f.sdk(1).clearCalls();
+        StartOverRecorder handlers(*f.fleet);
         f.fleet->cmdLogin_Click();
+        QCOMPARE(handlers.startedOver, QList<int>());
         QCOMPARE(f.notifier.messages.size(), 1);
         QVERIFY(f.sdk(1).calls().empty());
         QCOMPARE(f.state().Details.cell(1, DetailColumn::Status), QStringLiteral("ONLINE"));
         QVERIFY(slot.Roster.containsName(QStringLiteral("Ann")));
-        QVERIFY(slot.FollowActive);
-        QCOMPARE(slot.FollowTarget, QStringLiteral("Ann"));
+        QVERIFY(slot.Follow.active());
+        QCOMPARE(slot.Follow.target(), QStringLiteral("Ann"));
         QVERIFY(slot.Peers.any());
     }
 
@@ -261,11 +261,12 @@ private slots:
         f.fleet->Form_Load();
         f.loginSlot(1);
         f.state().slot(1).Roster.insert(QStringLiteral("Ann"), 1, 5);
-        f.state().slot(1).FollowActive = true;
+        FollowStateSetter::follow(f.state().slot(1).Follow, QStringLiteral("Ann"));
         f.sdk(1).clearCalls();
+        StartOverRecorder handlers(*f.fleet);
         f.fleet->cmdLogin_Click();
         QCOMPARE(f.state().slot(1).Roster.count(), 0);
-        QVERIFY(!f.state().slot(1).FollowActive);
+        QCOMPARE(handlers.startedOver, QList<int>{1}); // Following ends the follow
         QCOMPARE(f.sdk(1).countOf(WorldOperation::CreateSession), 2);
         QCOMPARE(f.sdk(1).countOf(WorldOperation::UpdateState), 2);
     }
@@ -286,10 +287,10 @@ private slots:
     {
         FleetFixture f;
         f.fleet->Form_Load();
-        f.fleet->SelectSlot(FleetLimits::SlotCount - 1);
+        f.fleet->SelectSlot(SlotNumber(FleetLimits::SlotCount - 1));
         QList<int> shown;
         connect(&f.fleet->panel(), &SlotPanel::shown, this, [&] { shown << f.fleet->panel().slotNumber(); });
-        f.fleet->SelectSlot(3);
+        f.fleet->SelectSlot(SlotNumber(3));
         QCOMPARE(shown, (QList<int>{FleetLimits::SlotCount, 1, 2, 3}));
         f.fleet->cmdPrevious_Click();
         f.fleet->cmdPrevious_Click();
@@ -301,7 +302,7 @@ private slots:
     {
         FleetFixture f;
         f.fleet->Form_Load();
-        f.fleet->SelectSlot(4);
+        f.fleet->SelectSlot(SlotNumber(4));
         f.fleet->panel().txtDetails_Change(DetailColumn::BotName, QStringLiteral(" Relay "));
         f.fleet->cmdNext_Click();
         f.fleet->cmdPrevious_Click();

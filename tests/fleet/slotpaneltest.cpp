@@ -23,7 +23,7 @@ private slots:
 
         status.clear();
         f.fillSlot(2);
-        f.fleet->SelectSlot(2);
+        f.fleet->SelectSlot(SlotNumber(2));
         QCOMPARE(slot.size(), 1);
         QCOMPARE(slot.at(0).at(0).toInt(), 2);
         f.fleet->cmdLogin_Click();

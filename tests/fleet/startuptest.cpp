@@ -1,6 +1,8 @@
 #include "fleet/settingslayout.h"
 #include "fleet/sloteventhandler.h"
 #include "fleetfixture.h"
+#include "followstatesetter.h"
+#include "startoverrecorder.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
 
@@ -13,11 +15,18 @@ class RecordingHandler final : public SlotEventHandler
 {
 public:
     QStringList events;
-    void AvatarArrived(int slot) override { events << QStringLiteral("arrived %1").arg(slot); }
-    void AvatarChanged(int slot) override { events << QStringLiteral("changed %1").arg(slot); }
-    void AvatarLeft(int slot) override { events << QStringLiteral("left %1").arg(slot); }
-    void ChatHeard(int slot) override { events << QStringLiteral("chat %1").arg(slot); }
-    void NamedTextReceived(int slot) override { events << QStringLiteral("named %1").arg(slot); }
+    void AvatarArrived(SlotNumber slot) override { events << QStringLiteral("arrived %1").arg(slot.value()); }
+    void AvatarChanged(SlotNumber slot) override { events << QStringLiteral("changed %1").arg(slot.value()); }
+    void AvatarLeft(SlotNumber slot) override { events << QStringLiteral("left %1").arg(slot.value()); }
+    void ChatHeard(SlotNumber slot) override { events << QStringLiteral("chat %1").arg(slot.value()); }
+    void NamedTextReceived(SlotNumber slot) override
+    {
+        events << QStringLiteral("named %1").arg(slot.value());
+    }
+    void SlotStartedOver(SlotNumber slot) override
+    {
+        events << QStringLiteral("started over %1").arg(slot.value());
+    }
 };
 
 void writeFile(const QString &path, const QByteArray &contents)
@@ -46,7 +55,7 @@ private slots:
             QCOMPARE(inits.at(1).arguments, QVariantList{65});
         }
         QCOMPARE(f.state().CurrentSlot, 1);
-        QCOMPARE(f.state().Disconnect, DisconnectOption::NotifyWithMessage);
+        QCOMPARE(f.fleet->panel().disconnectOption(), DisconnectOption::NotifyWithMessage);
         QVERIFY(f.notifier.messages.isEmpty());
         const QString tip = f.state().TrayTip;
         QCOMPARE(tip.size(), 64);
@@ -144,20 +153,20 @@ private slots:
         for (int slot : {1, 2}) {
             SlotState &state = f.state().slot(slot);
             state.Roster.insert(QStringLiteral("Ann"), 1, 5);
-            state.FollowActive = true;
-            state.FollowTarget = QStringLiteral("Ann");
+            FollowStateSetter::follow(state.Follow, QStringLiteral("Ann"));
             state.Peers.add(QStringLiteral("[Peer]"), 9);
-            state.FollowWait.at(0) = {10, QStringLiteral("Ann")};
+            FollowStateSetter::arm(state.Follow, 0, 10, QStringLiteral("Ann"));
             state.ReconnectPending = true;
         }
-        f.fleet->SelectSlot(2);
+        f.fleet->SelectSlot(SlotNumber(2));
+        StartOverRecorder handlers(*f.fleet);
         f.fleet->ResetSlotState();
         const SlotState &reset = f.state().slot(2);
         QCOMPARE(reset.Roster.count(), 0);
-        QVERIFY(!reset.FollowActive);
-        QCOMPARE(reset.FollowTarget, QString());
+        // Following, the follow state's owner, is told to end the follow.
+        QCOMPARE(handlers.startedOver, QList<int>{2});
         QVERIFY(!reset.Peers.any());
-        QCOMPARE(reset.FollowWait.at(0).SecondsLeft, std::optional<int>(10));
+        QCOMPARE(reset.Follow.waits().at(0).SecondsLeft, std::optional<int>(10));
         QVERIFY(reset.ReconnectPending);
         QCOMPARE(f.state().slot(1).Roster.count(), 1);
         QVERIFY(f.state().slot(1).Peers.any());

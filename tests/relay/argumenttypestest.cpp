@@ -5,6 +5,7 @@
 #include "avatars/following.h"
 #include "avatars/slotreply.h"
 #include "avatars/whisperandwho.h"
+#include "fleet/fleet.h"
 #include "fleet/fleetnumbers.h"
 #include "relay/chatintake.h"
 #include "relay/commanddispatcher.h"
@@ -37,16 +38,16 @@ using Speaker = const QString &;
 static_assert(std::is_constructible_v<SlotReply, SlotNumber, const FleetState &, WorldControl &, SessionId>);
 static_assert(!std::is_constructible_v<SlotReply, SessionId, const FleetState &, WorldControl &, SlotNumber>);
 static_assert(!std::is_constructible_v<SlotReply, int, const FleetState &, WorldControl &, qint32>);
-static_assert(std::is_invocable_v<decltype(&SlotReply::through), Fleet &, SlotNumber, SessionId>);
-static_assert(!std::is_invocable_v<decltype(&SlotReply::through), Fleet &, SessionId, SlotNumber>);
+static_assert(std::is_invocable_v<decltype(&SlotReply::through), Fleet &, Fleet &, SlotNumber, SessionId>);
+static_assert(!std::is_invocable_v<decltype(&SlotReply::through), Fleet &, Fleet &, SessionId, SlotNumber>);
 
-static_assert(std::is_invocable_v<decltype(&AddPeerBot), FleetState &, Speaker, SlotNumber, SessionId>);
-static_assert(!std::is_invocable_v<decltype(&AddPeerBot), FleetState &, Speaker, SessionId, SlotNumber>);
+static_assert(std::is_invocable_v<decltype(&AddPeerBot), Fleet &, Speaker, SlotNumber, SessionId>);
+static_assert(!std::is_invocable_v<decltype(&AddPeerBot), Fleet &, Speaker, SessionId, SlotNumber>);
 
-static_assert(
-    std::is_invocable_v<decltype(&RelayWhisper), Fleet &, SessionId, SlotNumber, Speaker, Speaker, Speaker>);
-static_assert(
-    !std::is_invocable_v<decltype(&RelayWhisper), Fleet &, SlotNumber, SessionId, Speaker, Speaker, Speaker>);
+static_assert(std::is_invocable_v<decltype(&RelayWhisper), Fleet &, Fleet &, FleetStats &, SessionId,
+                                  SlotNumber, Speaker, Speaker, Speaker>);
+static_assert(!std::is_invocable_v<decltype(&RelayWhisper), Fleet &, Fleet &, FleetStats &, SlotNumber,
+                                   SessionId, Speaker, Speaker, Speaker>);
 
 static_assert(std::is_invocable_v<decltype(&ChatIntake::HandleChat), ChatIntake &, SessionId, QString,
                                   QString, SlotNumber>);

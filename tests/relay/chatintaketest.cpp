@@ -1,5 +1,5 @@
-#include "app/fleethandlers.h"
 #include "fleet/fleetlimits.h"
+#include "relay/fleethandlers.h"
 #include "relayfixture.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
@@ -108,7 +108,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, relayed);
         IntakeFixture f;
-        f.fixture.state().Logging = {true, false, true, true, true, false};
+        f.fixture.fleet->panel().optLog_Click();
+        f.fixture.fleet->panel().chkLogMain_Click(true);
         f.hear(2, 5, text, u"Ann"_s);
         QCOMPARE(f.said(), relayed.isEmpty() ? QStringList() : QStringList{relayed});
         QCOMPARE(QFile::exists(f.fixture.fleet->dataPath(u"Logs/CompiledLog.txt"_s)), !relayed.isEmpty());

@@ -1,5 +1,5 @@
-#include "app/fleethandlers.h"
 #include "oddfiles.h"
+#include "relay/fleethandlers.h"
 #include "relay/relayfanout.h"
 #include "relayfixture.h"
 #include "smallfilesystem.h"
@@ -48,7 +48,7 @@ struct LogFixture : RelayFixture
 
     QString path(const QString &name) const { return fixture.fleet->dataPath(name); }
 
-    RelayFanout fanout{*fixture.fleet};
+    RelayFanout fanout{*fixture.fleet, *fixture.fleet, fixture.fleet->stats(), fixture.notifier};
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "followstatesetter.h"
 #include "relayfixture.h"
 #include "testregistry.h"
 
@@ -46,8 +47,8 @@ struct DispatchFixture : CommandFixture
             const SlotState &s = state.slot(slot);
             parts << u"%1:%2:%3:%4:%5:%6"_s.arg(slot)
                          .arg(state.Details.cell(slot, DetailColumn::Status))
-                         .arg(s.FollowActive)
-                         .arg(s.FollowTarget)
+                         .arg(s.Follow.active())
+                         .arg(s.Follow.target())
                          .arg(s.SlotHidden)
                          .arg(s.Roster.count());
         }
@@ -98,8 +99,7 @@ private slots:
         QFETCH(QString, speaker);
         QFETCH(QString, text);
         DispatchFixture f;
-        f.fixture.state().slot(Hearing).FollowActive = true;
-        f.fixture.state().slot(Hearing).FollowTarget = u"Bob"_s;
+        FollowStateSetter::follow(f.fixture.state().slot(Hearing).Follow, u"Bob"_s);
         f.fixture.state().Mutes.add(u"Bob"_s);
         const QString before = f.snapshot();
         f.say(speaker, text);
@@ -181,10 +181,10 @@ private slots:
     {
         DispatchFixture f;
         f.say(u"Ann"_s, u"#follow_Bob"_s);
-        QVERIFY(f.fixture.state().slot(Hearing).FollowActive);
+        QVERIFY(f.fixture.state().slot(Hearing).Follow.active());
         f.say(u"Ann"_s, u"#stop"_s);
-        QVERIFY(!f.fixture.state().slot(Hearing).FollowActive);
-        QCOMPARE(f.fixture.state().slot(Hearing).FollowTarget, QString());
+        QVERIFY(!f.fixture.state().slot(Hearing).Follow.active());
+        QCOMPARE(f.fixture.state().slot(Hearing).Follow.target(), QString());
         QCOMPARE(f.fixture.sdk(Hearing).countOf(WorldOperation::UpdateState), 0);
 
         f.say(u"Ann"_s, u"#hide"_s);

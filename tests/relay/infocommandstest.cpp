@@ -1,3 +1,4 @@
+#include "followstatesetter.h"
 #include "replyfixture.h"
 #include "testregistry.h"
 
@@ -142,8 +143,7 @@ private slots:
             state.slot(1).Roster.insert(u"Av%1"_s.arg(i), 1, 100 + i);
         state.slot(2).Roster.insert(u"Elsewhere"_s, 1, 200);
         if (following) {
-            state.slot(1).FollowActive = true;
-            state.slot(1).FollowTarget = u"Bob"_s;
+            FollowStateSetter::follow(state.slot(1).Follow, u"Bob"_s);
         }
         SendStatus(f.reply(9), u"Ann"_s);
         QCOMPARE(f.whispers(), QStringList{u"9:"_s + text});
@@ -152,7 +152,7 @@ private slots:
     void statusNamesNoTargetAfterStop()
     {
         ReplyFixture f;
-        f.state->slot(1).FollowTarget = u"Bob"_s; // left over, no longer followed
+        FollowStateSetter::follow(f.state->slot(1).Follow, u"Bob"_s, false); // left over, no longer followed
         SendStatus(f.reply(9), u"Ann"_s);
         QVERIFY(f.texts().at(0).contains(u"currently following no one,"_s));
     }

@@ -116,7 +116,7 @@ private slots:
         FleetFixture fixture;
         for (int k = 1; k <= MuteList::Capacity; ++k)
             fixture.state().Mutes.add(u"N%1"_s.arg(k));
-        MuteAvatar(*fixture.fleet, SessionId(4), SlotNumber(1), u"Ann"_s, u"Bob"_s);
+        MuteAvatar(*fixture.fleet, *fixture.fleet, SessionId(4), SlotNumber(1), u"Ann"_s, u"Bob"_s);
         QCOMPARE(fixture.world.spoken(),
                  QStringList{u"1:Whisper:4:Failure. You can only mute 100 people."_s});
         QVERIFY(!fixture.state().Mutes.contains(u"Bob"_s));
@@ -125,7 +125,7 @@ private slots:
         // One free entry: the hundredth name fits, and the file has 100 lines.
         fixture.state().Mutes.removeAt(50);
         fixture.world.journal.clear();
-        MuteAvatar(*fixture.fleet, SessionId(4), SlotNumber(1), u"Ann"_s, u"Bob"_s);
+        MuteAvatar(*fixture.fleet, *fixture.fleet, SessionId(4), SlotNumber(1), u"Ann"_s, u"Bob"_s);
         QCOMPARE(fixture.world.spoken(), QStringList{u"1:Whisper:4:Successfully muted Bob"_s});
         QCOMPARE(fixture.state().Mutes.entry(100), u"Bob"_s);
         const QByteArray file = readFile(fixture.fleet->dataPath(u"MuteList.txt"_s));
@@ -157,13 +157,13 @@ private slots:
             QSKIP("locale not installed (scripts/install-deps.sh builds it)");
         FleetFixture fixture;
         fixture.state().Mutes.add(u"A"_s);
-        MuteAvatar(*fixture.fleet, SessionId(4), SlotNumber(1), u"Ann"_s, name);
+        MuteAvatar(*fixture.fleet, *fixture.fleet, SessionId(4), SlotNumber(1), u"Ann"_s, name);
         const QString path = fixture.fleet->dataPath(u"MuteList.txt"_s);
         if (held) {
             QCOMPARE(fixture.world.spoken(), QStringList{u"1:Whisper:4:Successfully muted "_s + name});
             QVERIFY(fixture.state().Mutes.contains(name));
             QCOMPARE(AnsiText::splitLines(readFile(path)).at(1), name);
-            UnmuteAvatar(*fixture.fleet, SessionId(4), SlotNumber(1), u"Ann"_s, name);
+            UnmuteAvatar(*fixture.fleet, *fixture.fleet, SessionId(4), SlotNumber(1), u"Ann"_s, name);
             QVERIFY(!fixture.state().Mutes.contains(name));
         } else {
             QCOMPARE(fixture.world.spoken(), QStringList{u"1:Whisper:4:Failure. Unable to mute "_s + name});
@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(fixture.notifier.messages.size(), 1);
         QVERIFY(fixture.notifier.messages.at(0).startsWith(path + u" could not be read ("_s));
 
-        MuteAvatar(*fixture.fleet, SessionId(4), SlotNumber(1), u"Ann"_s, u"Bob"_s);
+        MuteAvatar(*fixture.fleet, *fixture.fleet, SessionId(4), SlotNumber(1), u"Ann"_s, u"Bob"_s);
         QCOMPARE(fixture.world.spoken(), QStringList{u"1:Whisper:4:Successfully muted Bob"_s});
         QVERIFY(fixture.state().Mutes.contains(u"Bob"_s));
         QCOMPARE(QFileInfo(path).size(), TextFile::MaxBytes + 1);
@@ -201,13 +201,13 @@ private slots:
         // A folder in the file's place cannot be replaced, even by root.
         QVERIFY(QDir().mkpath(path));
         fixture.state().Mutes.add(u"A"_s);
-        MuteAvatar(*fixture.fleet, SessionId(4), SlotNumber(1), u"Ann"_s, u"Bob"_s);
+        MuteAvatar(*fixture.fleet, *fixture.fleet, SessionId(4), SlotNumber(1), u"Ann"_s, u"Bob"_s);
         QCOMPARE(fixture.world.spoken(), QStringList{u"1:Whisper:4:Successfully muted Bob"_s});
         QCOMPARE(entries(fixture.state().Mutes, 3), (QStringList{u"A"_s, u"Bob"_s, QString()}));
         QCOMPARE(fixture.notifier.messages.size(), 1);
         QVERIFY(fixture.notifier.messages.at(0).startsWith(u"The mute list could not be saved to "_s + path));
 
-        UnmuteAvatar(*fixture.fleet, SessionId(4), SlotNumber(1), u"Ann"_s, u"A"_s);
+        UnmuteAvatar(*fixture.fleet, *fixture.fleet, SessionId(4), SlotNumber(1), u"Ann"_s, u"A"_s);
         QCOMPARE(entries(fixture.state().Mutes, 2), (QStringList{u"Bob"_s, QString()}));
         QCOMPARE(fixture.notifier.messages.size(), 2);
     }

@@ -1,5 +1,5 @@
 #include "relay/peerbotexchange.h"
-#include "app/fleethandlers.h"
+#include "relay/fleethandlers.h"
 #include "relayfixture.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
@@ -49,15 +49,14 @@ private slots:
     void peerComingBackTakesLowestFreeRecord()
     {
         ExchangeFixture f;
-        FleetState &state = f.fixture.state();
-        AddPeerBot(state, u"[A]"_s, SlotNumber(2), SessionId(1));
-        AddPeerBot(state, u"[B]"_s, SlotNumber(2), SessionId(2));
-        AddPeerBot(state, u"[C]"_s, SlotNumber(2), SessionId(3));
+        AddPeerBot(*f.fixture.fleet, u"[A]"_s, SlotNumber(2), SessionId(1));
+        AddPeerBot(*f.fixture.fleet, u"[B]"_s, SlotNumber(2), SessionId(2));
+        AddPeerBot(*f.fixture.fleet, u"[C]"_s, SlotNumber(2), SessionId(3));
         f.fixture.raise(2, WorldEvent::AvatarLeft, {{WorldAttribute::AvatarName, u"[B]"_s}});
-        AddPeerBot(state, u"[B]"_s, SlotNumber(2), SessionId(9));
+        AddPeerBot(*f.fixture.fleet, u"[B]"_s, SlotNumber(2), SessionId(9));
         // Asking again keeps the one record, with the session asked from.
-        AddPeerBot(state, u"[A]"_s, SlotNumber(2), SessionId(1));
-        AddPeerBot(state, u"[C]"_s, SlotNumber(2), SessionId(7));
+        AddPeerBot(*f.fixture.fleet, u"[A]"_s, SlotNumber(2), SessionId(1));
+        AddPeerBot(*f.fixture.fleet, u"[C]"_s, SlotNumber(2), SessionId(7));
         QCOMPARE(f.peers(2).mid(0, 4), (QStringList{u"[A]/1"_s, u"[B]/9"_s, u"[C]/7"_s, u"/0"_s}));
     }
 
@@ -67,9 +66,9 @@ private slots:
         FleetState &state = f.fixture.state();
         state.slot(4).Roster.insert(u"Ann"_s, 0, 7);
         state.Details.setCell(4, DetailColumn::Status, StatusOnline);
-        AddPeerBot(state, u"[P9]"_s, SlotNumber(9), SessionId(33));
-        AddPeerBot(state, u"[P2]"_s, SlotNumber(2), SessionId(34));
-        AddPeerBot(state, u"[P2b]"_s, SlotNumber(2), SessionId(35));
+        AddPeerBot(*f.fixture.fleet, u"[P9]"_s, SlotNumber(9), SessionId(33));
+        AddPeerBot(*f.fixture.fleet, u"[P2]"_s, SlotNumber(2), SessionId(34));
+        AddPeerBot(*f.fixture.fleet, u"[P2b]"_s, SlotNumber(2), SessionId(35));
         state.slot(2).SlotHidden = true; // asked all the same
         f.hear(4, 7, u"#who"_s, u"Ann"_s);
         const QStringList forwarded = f.fixture.world.spoken().filter(u"#w_"_s);
@@ -83,7 +82,7 @@ private slots:
     void forwardsNothingWithoutPeers()
     {
         ExchangeFixture f;
-        ForwardWhoToPeers(*f.fixture.fleet, u"Ann"_s);
+        ForwardWhoToPeers(*f.fixture.fleet, *f.fixture.fleet, u"Ann"_s);
         QVERIFY(f.fixture.world.spoken().isEmpty());
     }
 };

@@ -48,7 +48,7 @@ struct FanoutFixture : RelayFixture
         fixture.fillSlot(slot);
         fixture.state().Details.setCell(slot, DetailColumn::World, world);
         fixture.sdk(slot).setConnectedUniverse(identity);
-        fixture.fleet->SelectSlot(slot);
+        fixture.fleet->SelectSlot(SlotNumber(slot));
         fixture.fleet->cmdLogin_Click();
         return fixture.state().Details.isOnline(slot);
     }
@@ -56,11 +56,11 @@ struct FanoutFixture : RelayFixture
     // The operator types another world into an online slot's details.
     void editWorld(int slot, const QString &world)
     {
-        fixture.fleet->SelectSlot(slot);
+        fixture.fleet->SelectSlot(SlotNumber(slot));
         fixture.fleet->panel().txtDetails_Change(DetailColumn::World, world);
     }
 
-    RelayFanout fanout{*fixture.fleet};
+    RelayFanout fanout{*fixture.fleet, *fixture.fleet, fixture.fleet->stats(), fixture.notifier};
 };
 
 } // namespace
@@ -247,9 +247,9 @@ private slots:
         };
         QCOMPARE(saidBy(5), flood.mid(0, share) + QStringList{u"Ann:      hi"_s});
         QCOMPARE(saidBy(6), flood + QStringList{u"Ann:      hi"_s});
-        QCOMPARE(f.fixture.state().Stats.slot(5).linesShed, quint64(over));
-        QCOMPARE(f.fixture.state().Stats.slot(6).linesShed, 0u);
-        QCOMPARE(f.fixture.state().Stats.slot(1).linesRelayed, quint64(share + over));
+        QCOMPARE(f.fixture.state().Stats.slot(SlotNumber(5)).linesShed, quint64(over));
+        QCOMPARE(f.fixture.state().Stats.slot(SlotNumber(6)).linesShed, 0u);
+        QCOMPARE(f.fixture.state().Stats.slot(SlotNumber(1)).linesRelayed, quint64(share + over));
         QTRY_COMPARE(
             f.fixture.notifier.messages,
             QStringList{u"Slot number 5: 3 relayed lines were dropped: the universe takes them slower "

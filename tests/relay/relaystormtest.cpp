@@ -1,5 +1,5 @@
-#include "app/fleethandlers.h"
 #include "fleetfixture.h"
+#include "relay/fleethandlers.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"
 

@@ -36,27 +36,27 @@ private slots:
         f.say(2, u"Bob"_s, 12, u"#nonsense"_s); // no command: not counted
 
         const FleetStats &stats = f.state().Stats;
-        QCOMPARE(stats.slot(1).linesHeard, 3u);
-        QCOMPARE(stats.slot(1).linesRelayed, 2u);
-        QCOMPARE(stats.slot(2).linesHeard, 0u);
-        QCOMPARE(stats.slot(2).whispers, 1u);
+        QCOMPARE(stats.slot(SlotNumber(1)).linesHeard, 3u);
+        QCOMPARE(stats.slot(SlotNumber(1)).linesRelayed, 2u);
+        QCOMPARE(stats.slot(SlotNumber(2)).linesHeard, 0u);
+        QCOMPARE(stats.slot(SlotNumber(2)).whispers, 1u);
         QCOMPARE(stats.commands(), (QMap<QString, quint64>{{u"who"_s, 1}, {u"whisper"_s, 1}}));
-        QCOMPARE(stats.slot(1).heardLastMinute.lastMinute(f.nowMs), 3);
+        QCOMPARE(stats.slot(SlotNumber(1)).heardLastMinute.lastMinute(f.nowMs), 3);
     }
 
     void lossesReconnectsAndTimeInState()
     {
         StatusFleet f;
         f.fleet().panel().chkReconnect_Click();
-        QVERIFY(!f.state().Stats.slot(4).online);
+        QVERIFY(!f.state().Stats.slot(SlotNumber(4)).online);
         f.nowMs += 5000;
         f.login(4);
-        QVERIFY(f.state().Stats.slot(4).online);
-        QCOMPARE(f.state().Stats.slot(4).stateSinceMs, f.nowMs);
+        QVERIFY(f.state().Stats.slot(SlotNumber(4)).online);
+        QCOMPARE(f.state().Stats.slot(SlotNumber(4)).stateSinceMs, f.nowMs);
 
         f.nowMs += 7000;
         f.fixture.raise(4, WorldEvent::WorldConnectionLost, {{WorldAttribute::DisconnectReason, 40}});
-        const SlotStats &slot = f.state().Stats.slot(4);
+        const SlotStats &slot = f.state().Stats.slot(SlotNumber(4));
         QVERIFY(!slot.online);
         QCOMPARE(slot.stateSinceMs, f.nowMs);
         QVERIFY(slot.lastLoss);
@@ -135,7 +135,7 @@ private slots:
         f.nowMs += 3 * 60000;
         f.say(1, u"Ann"_s, 11, u"two"_s);
         f.say(1, u"Ann"_s, 11, u"three"_s);
-        const auto counts = f.state().Stats.slot(1).relayedPerMinute.perMinute(f.nowMs);
+        const auto counts = f.state().Stats.slot(SlotNumber(1)).relayedPerMinute.perMinute(f.nowMs);
         QCOMPARE(counts.at(59), 2u);
         QCOMPARE(counts.at(56), 1u);
     }

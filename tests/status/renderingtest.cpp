@@ -38,8 +38,8 @@ struct RenderedFleet
         f.say(2, u"[Other]"_s, 13, u"#AreYouAStandardTeVoPhoneBot?"_s);
         f.say(2, u"Ann"_s, 11, u"hello"_s);
         // Slot 2's universe fell behind twice (the relay counts it so).
-        f.state().Stats.lineShed(2);
-        f.state().Stats.lineShed(2);
+        f.state().Stats.lineShed(SlotNumber(2));
+        f.state().Stats.lineShed(SlotNumber(2));
         f.fixture.fillSlot(7);
         f.state().Details.setCell(7, DetailColumn::BotName, Tricky);
         f.state().Details.setCell(7, DetailColumn::PrivilegePassword, u"sekrit-pw"_s);
@@ -315,7 +315,7 @@ private slots:
         const QString deep = u"<i>Deep</i> 50%1"_s;
         f.fixture.fillSlot(3);
         f.state().Details.setCell(3, DetailColumn::World, deep);
-        f.fleet().SelectSlot(3);
+        f.fleet().SelectSlot(SlotNumber(3));
         f.fleet().cmdLogin_Click();
         f.login(4);
         QVERIFY(QString::fromUtf8(renderStatusPage(takeFleetSnapshot(f.fleet())))

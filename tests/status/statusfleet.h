@@ -2,7 +2,7 @@
 
 #include "fleetfixture.h"
 
-#include "app/fleethandlers.h"
+#include "relay/fleethandlers.h"
 #include "world/worldattributes.h"
 
 // A fleet on scripted controls joined into a chat network, with helpers to

@@ -161,7 +161,7 @@ private slots:
         QVERIFY(metrics.contentType.startsWith("text/plain; version=0.0.4"));
         QVERIFY(metrics.body.contains("tevo_phonebot_slot_up{slot=\"3\",name=\"Bot3\"} 1\n"));
 
-        s.f.fleet().SelectSlot(3);
+        s.f.fleet().SelectSlot(SlotNumber(3));
         s.f.fleet().cmdLogout_Click();
         // Answers are made at most once a second; the next one shows it.
         QTRY_VERIFY(s.get(s.url(u"/metrics"_s, s.token))

@@ -46,7 +46,7 @@ struct FleetFixture
     void loginSlot(int slot)
     {
         fillSlot(slot);
-        fleet->SelectSlot(slot);
+        fleet->SelectSlot(SlotNumber(slot));
         fleet->cmdLogin_Click();
     }
 
@@ -61,3 +61,9 @@ struct FleetFixture
     RecordingNotifier notifier;
     std::unique_ptr<Fleet> fleet;
 };
+
+// A whisper as the scripted world records it.
+inline QString whisperLine(int slot, qint32 session, const QString &text)
+{
+    return QStringLiteral("%1:Whisper:%2:%3").arg(slot).arg(session).arg(text);
+}

@@ -38,15 +38,10 @@ struct RelayFixture
 // The command dispatcher and the follower it drives, over a relay fixture.
 struct CommandFixture : RelayFixture
 {
-    Following following{*fixture.fleet};
-    CommandDispatcher dispatcher{*fixture.fleet, following};
+    Fleet &fleet = *fixture.fleet;
+    Following following{fleet, fleet, fleet};
+    CommandDispatcher dispatcher{fleet, fleet, fleet, fleet.stats(), following};
 };
-
-// A whisper as the scripted world records it.
-inline QString whisperLine(int slot, qint32 session, const QString &text)
-{
-    return QStringLiteral("%1:Whisper:%2:%3").arg(slot).arg(session).arg(text);
-}
 
 // Marks a slot online with a bot name and a location description.
 inline void setOnline(FleetFixture &fixture, int slot, const QString &name, const QString &place)

@@ -126,7 +126,7 @@ private slots:
         QFETCH(bool, next);
         QFETCH(int, to);
         UiFixture f;
-        f.fleet->SelectSlot(from);
+        f.fleet->SelectSlot(SlotNumber(from));
         QCOMPARE(f.window->lblBotNumber->text(), QString::number(from));
         QTest::mouseClick(next ? f.window->cmdNext : f.window->cmdPrevious, Qt::LeftButton);
         QCOMPARE(f.state().CurrentSlot, to);
@@ -136,7 +136,7 @@ private slots:
     void typedDetailsStayWithTheirSlot()
     {
         UiFixture f;
-        f.fleet->SelectSlot(4);
+        f.fleet->SelectSlot(SlotNumber(4));
         QLineEdit *name = f.window->txtDetails(DetailColumn::BotName);
         QTest::keyClicks(name, u"Relay Four"_s);
         QCOMPARE(f.state().Details.cell(4, DetailColumn::BotName), u"Relay Four"_s);
@@ -205,7 +205,7 @@ private slots:
             f.typeDetails(3);
             f.sdk(3).setResult(WorldOperation::CreateSession, createSession);
         } else {
-            f.fleet->SelectSlot(3);
+            f.fleet->SelectSlot(SlotNumber(3));
         }
         struct Seen
         {
@@ -250,21 +250,21 @@ private slots:
         QVERIFY(w.chkLogMain->isEnabled() && w.chkLogInd->isEnabled());
         QTest::mouseClick(w.chkLogMain, Qt::LeftButton, {}, QPoint(8, w.chkLogMain->height() / 2));
         QVERIFY(w.chkLogMain->isChecked());
-        QVERIFY(f.state().Logging.chkLogMainChecked);
+        QVERIFY(f.fleet->panel().logging().chkLogMainChecked);
 
         clickOption(w.optNotLog);
         QVERIFY(w.optNotLog->isChecked() && !w.optLog->isChecked());
         QVERIFY(!w.chkLogMain->isEnabled() && !w.chkLogInd->isEnabled());
         QVERIFY(!w.chkLogMain->isChecked());
-        QVERIFY(!f.state().Logging.chkLogMainChecked);
-        QVERIFY(f.state().Logging.optNotLog);
+        QVERIFY(!f.fleet->panel().logging().chkLogMainChecked);
+        QVERIFY(f.fleet->panel().logging().optNotLog);
     }
 
     void disconnectPairDrivesTheOption()
     {
         UiFixture f;
         clickOption(f.window->chkReconnect);
-        QCOMPARE(f.state().Disconnect, DisconnectOption::AttemptReconnect);
+        QCOMPARE(f.fleet->panel().disconnectOption(), DisconnectOption::AttemptReconnect);
         QVERIFY(!f.window->chkAlert->isChecked());
         // A choice made by the core shows as well.
         f.fleet->panel().chkAlert_Click();
@@ -277,7 +277,7 @@ private slots:
         // A reconnection or remote command steps the panel: the window
         // follows without being asked.
         UiFixture f;
-        f.fleet->SelectSlot(9);
+        f.fleet->SelectSlot(SlotNumber(9));
         QCOMPARE(f.window->lblBotNumber->text(), u"9"_s);
         f.state().Details.setCell(9, DetailColumn::World, u"Far"_s);
         f.fleet->cmdNext_Click();

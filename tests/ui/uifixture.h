@@ -40,7 +40,7 @@ struct UiFixture
     // The six required details of a slot, typed as the operator would.
     void typeDetails(int slot)
     {
-        fleet->SelectSlot(slot);
+        fleet->SelectSlot(SlotNumber(slot));
         const QList<std::pair<int, QString>> details = {
             {DetailColumn::CitizenNumber, QString::number(1000 + slot)},
             {DetailColumn::PrivilegePassword, QStringLiteral("pw")},

@@ -10,20 +10,22 @@ class Following;
 class RosterEvents;
 
 // What the fleet does with its slots' avatar and chat events: following,
-// the rosters and the chat network, composed here so that neither avatars
-// nor relay builds the other's parts. Installed as the fleet's slot event
-// handler for as long as it lives.
+// the rosters and the chat network, composed in the lowest library that
+// sees them all, so every front end and every test of the relay wires a
+// fleet the same way. Installed as the fleet's slot event handler for as
+// long as it lives.
 class FleetHandlers final : public SlotEventHandler
 {
 public:
     explicit FleetHandlers(Fleet &fleet);
     ~FleetHandlers() override;
 
-    void AvatarArrived(int slot) override;
-    void AvatarChanged(int slot) override;
-    void AvatarLeft(int slot) override;
-    void ChatHeard(int slot) override;
-    void NamedTextReceived(int slot) override;
+    void AvatarArrived(SlotNumber slot) override;
+    void AvatarChanged(SlotNumber slot) override;
+    void AvatarLeft(SlotNumber slot) override;
+    void ChatHeard(SlotNumber slot) override;
+    void NamedTextReceived(SlotNumber slot) override;
+    void SlotStartedOver(SlotNumber slot) override;
 
     // Starts timFollow; tests tick it themselves.
     void startTimers();

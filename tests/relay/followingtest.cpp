@@ -1,3 +1,4 @@
+#include "followstatesetter.h"
 #include "relayfixture.h"
 #include "testregistry.h"
 
@@ -23,7 +24,7 @@ struct FollowFixture : CommandFixture
         fixture.fillSlot(Slot, u"1.5N 2.25W 0.5a 90"_s);
         fixture.state().slot(Slot).Roster.insert(u"Ann"_s, 1004, 11); // the owner
         fixture.state().slot(Slot).Roster.insert(u"Bob"_s, 5, 12);
-        fixture.fleet->SelectSlot(7);
+        fixture.fleet->SelectSlot(SlotNumber(7));
         fixture.world.journal.clear();
     }
 
@@ -85,8 +86,8 @@ private slots:
         FollowFixture f;
         f.dispatcher.dispatch(SessionId(11), u"#follow_"_s + argument, u"Ann"_s, SlotNumber(Slot));
         QCOMPARE(f.fixture.world.spoken(), QStringList{u"4:Whisper:11:Following "_s + target});
-        QVERIFY(f.fixture.state().slot(Slot).FollowActive);
-        QCOMPARE(f.fixture.state().slot(Slot).FollowTarget, target);
+        QVERIFY(f.fixture.state().slot(Slot).Follow.active());
+        QCOMPARE(f.fixture.state().slot(Slot).Follow.target(), target);
         QCOMPARE(f.updates(), 0); // the bot moves at the target's next move
     }
 
@@ -162,7 +163,7 @@ private slots:
         QFETCH(QString, mover);
         FollowFixture f;
         f.following.StartFollowing(SessionId(11), SlotNumber(Slot), u"Ann"_s, u"Bob"_s);
-        f.fixture.state().slot(Slot).FollowActive = active;
+        FollowStateSetter::follow(f.fixture.state().slot(Slot).Follow, u"Bob"_s, active);
         f.fixture.world.journal.clear();
         f.moveAvatar(mover, 1000, 50, 2000, 0);
         QCOMPARE(f.fixture.world.journal.calls.size(), size_t(0));
@@ -178,17 +179,16 @@ private slots:
         f.leave(u"Bob"_s);
         f.ticks(9);
         QCOMPARE(f.updates(), 0);
-        QVERIFY(f.fixture.state().slot(Slot).FollowActive);
+        QVERIFY(f.fixture.state().slot(Slot).Follow.active());
         f.ticks(1);
         QVERIFY(f.goneHome());
-        QVERIFY(!f.fixture.state().slot(Slot).FollowActive);
-        QCOMPARE(f.fixture.state().slot(Slot).FollowTarget, QString());
+        QVERIFY(!f.fixture.state().slot(Slot).Follow.active());
+        QCOMPARE(f.fixture.state().slot(Slot).Follow.target(), QString());
         QCOMPARE(f.fixture.state().CurrentSlot, Slot);
         QCOMPARE(shown.first(), 8); // stepped forward from 7, round to 4
         QCOMPARE(shown.last(), Slot);
-        QVERIFY(!f.fixture.state().CoordWestEast && !f.fixture.state().CoordDirection);
         QCOMPARE(f.fixture.world.spoken(), QStringList{u"4:Whisper:11:Following Bob"_s});
-        QVERIFY(!f.fixture.state().slot(Slot).FollowWait.at(0).SecondsLeft);
+        QVERIFY(!f.fixture.state().slot(Slot).Follow.waits().at(0).SecondsLeft);
         f.ticks(20);
         QCOMPARE(f.updates(), 1);
     }
@@ -202,7 +202,7 @@ private slots:
         f.fixture.state().slot(Slot).Roster.insert(u"Bob"_s, 5, 13);
         f.ticks(10);
         QCOMPARE(f.updates(), 0);
-        QVERIFY(f.fixture.state().slot(Slot).FollowActive);
+        QVERIFY(f.fixture.state().slot(Slot).Follow.active());
         QCOMPARE(f.fixture.state().CurrentSlot, 7);
     }
 
@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(f.fixture.state().CurrentSlot, 7);
         QCOMPARE(f.fixture.world.spoken(),
                  (QStringList{u"4:Whisper:11:Following Bob"_s, u"4:Whisper:11:No longer following Bob"_s}));
-        QVERIFY(!f.fixture.state().slot(Slot).FollowWait.at(0).SecondsLeft);
+        QVERIFY(!f.fixture.state().slot(Slot).Follow.waits().at(0).SecondsLeft);
     }
 
     void earlierTargetsWaitDoesNothing()
@@ -230,7 +230,7 @@ private slots:
         f.following.StartFollowing(SessionId(11), SlotNumber(Slot), u"Ann"_s, u"Ann"_s);
         f.ticks(10);
         QCOMPARE(f.updates(), 0);
-        QCOMPARE(f.fixture.state().slot(Slot).FollowTarget, u"Ann"_s);
+        QCOMPARE(f.fixture.state().slot(Slot).Follow.target(), u"Ann"_s);
     }
 
     void eleventhDepartureNotRecorded()
@@ -248,7 +248,7 @@ private slots:
         }
         f.ticks(5);
         f.leave(u"Bob"_s);
-        for (const FollowWaitEntry &entry : slot.FollowWait)
+        for (const FollowWaitEntry &entry : slot.Follow.waits())
             QCOMPARE(entry.SecondsLeft, std::optional<int>(5));
         f.ticks(4);
         slot.Roster.insert(u"Bob"_s, 5, 12);

@@ -23,7 +23,7 @@ struct RemoteFixture : CommandFixture
         }
         fixture.loginSlot(1);
         fixture.state().slot(1).Roster.insert(u"Ann"_s, 1001, 11);
-        fixture.fleet->SelectSlot(7);
+        fixture.fleet->SelectSlot(SlotNumber(7));
         fixture.world.journal.clear();
         QObject::connect(&fixture.fleet->panel(), &SlotPanel::shown, &fixture.fleet->panel(),
                          [this] { shown << fixture.fleet->panel().slotNumber(); });

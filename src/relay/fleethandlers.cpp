@@ -1,0 +1,59 @@
+#include "fleethandlers.h"
+
+#include "avatars/following.h"
+#include "avatars/rosterevents.h"
+#include "chatnetwork.h"
+#include "fleet/fleet.h"
+
+FleetHandlers::FleetHandlers(Fleet &fleet)
+    : m_fleet(fleet), m_following(std::make_unique<Following>(fleet, fleet, fleet)),
+      m_roster(std::make_unique<RosterEvents>(fleet, fleet, *m_following)),
+      m_chat(std::make_unique<ChatNetwork>(fleet, *m_following))
+{
+    m_fleet.setSlotEventHandler(this);
+}
+
+FleetHandlers::~FleetHandlers()
+{
+    m_fleet.setSlotEventHandler(nullptr);
+}
+
+void FleetHandlers::AvatarArrived(SlotNumber slot)
+{
+    m_roster->AvatarArrived(slot);
+}
+
+void FleetHandlers::AvatarChanged(SlotNumber slot)
+{
+    m_following->AvatarChanged(slot);
+}
+
+void FleetHandlers::AvatarLeft(SlotNumber slot)
+{
+    m_roster->AvatarLeft(slot);
+}
+
+void FleetHandlers::ChatHeard(SlotNumber slot)
+{
+    m_chat->ChatHeard(slot);
+}
+
+void FleetHandlers::NamedTextReceived(SlotNumber slot)
+{
+    m_chat->NamedTextReceived(slot);
+}
+
+void FleetHandlers::SlotStartedOver(SlotNumber slot)
+{
+    m_following->SlotStartedOver(slot);
+}
+
+void FleetHandlers::startTimers()
+{
+    m_following->startTimer();
+}
+
+std::unique_ptr<FleetHandlers> WireFleetHandlers(Fleet &fleet)
+{
+    return std::make_unique<FleetHandlers>(fleet);
+}

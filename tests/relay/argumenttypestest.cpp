@@ -32,7 +32,7 @@ static_assert(sizeof(SlotNumber) == sizeof(int) && std::is_trivially_copyable_v<
 static_assert(sizeof(SessionId) == sizeof(qint32) && std::is_trivially_copyable_v<SessionId>);
 static_assert(SlotNumber(3).value() == 3 && SlotNumber(2) < SlotNumber(3) && SessionId(7) == SessionId(7));
 
-// The calls whose Parts give the two in different orders: the right order
+// The calls that take the two in different orders: the right order
 // compiles, the swapped one and bare integers do not.
 using Speaker = const QString &;
 static_assert(std::is_constructible_v<SlotReply, SlotNumber, const FleetState &, WorldControl &, SessionId>);

@@ -22,6 +22,8 @@ const char *const Usage =
     "  --phonebot PATH        the fleet to run (default: this build's)\n"
     "  --universe-arg ARG     an extra argument for the server (repeatable)\n"
     "  --fleet-arg ARG        an extra argument for the fleet (repeatable), e.g. --events\n"
+    "  --settle S             seconds of rest before the idle memory figures and after the\n"
+    "                         load before the last ones, 0 skips (default 10)\n"
     "  --threads N            the driver's receiving threads (default: one per 250 people, 1 to 8)\n"
     "  --quiet S              seconds without a delivery that end a phase's wait (default 10)\n"
     "  --pings N              pings per server-cost measurement (at most 3 s), 0 skips (default 50000)\n"
@@ -109,6 +111,9 @@ std::optional<LoadOptions> parseLoadOptions(int argc, char **argv, bool &helpSho
             options.universeArgs.emplace_back(value);
         } else if (arg == "--fleet-arg") {
             options.fleetArgs.emplace_back(value);
+        } else if (arg == "--settle") {
+            if (!number(value, options.settle, 0, 3600))
+                return fail("--settle wants seconds from 0");
         } else if (arg == "--threads") {
             if (!whole(1, 64, options.threads))
                 return fail("--threads wants a whole number from 1 to 64");

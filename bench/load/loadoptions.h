@@ -16,9 +16,10 @@ struct LoadOptions
     std::string phonebot = TEVO_PHONEBOT_BIN;
     std::vector<std::string> universeArgs;
     std::vector<std::string> fleetArgs;
-    int threads = 0;   // receiving threads; 0 picks from the people
-    double quiet = 10; // seconds without a delivery that end a phase's drain
-    int pings = 5000;  // per ping measurement
+    int threads = 0;    // receiving threads; 0 picks from the people
+    double quiet = 10;  // seconds without a delivery that end a phase's drain
+    int pings = 5000;   // per ping measurement
+    double settle = 10; // seconds of rest before the idle memory and after the load
     bool emptyStart = true;
     bool keep = false; // keep the run's folder
 };

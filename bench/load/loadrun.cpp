@@ -1,4 +1,5 @@
-// tevo-loadbench: the universe server and a headless fleet under a crowd.
+// One run of the load bench: the universe server and a headless fleet
+// under a crowd.
 //
 // Starts tevo-universe and tevo-phonebot --headless as processes on
 // 127.0.0.1 (free port, generated configuration and Settings.ini), joins N
@@ -26,16 +27,16 @@
 // Nothing else may arrive: any other chat, and any count off by one, is a
 // fault, and the exit code says so.
 
+#include "loadrun.h"
+
 #include "childprocess.h"
 #include "deliverytally.h"
 #include "linebook.h"
-#include "loadoptions.h"
 #include "loadreport.h"
 #include "peopledriver.h"
 #include "pingprobe.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -61,24 +62,6 @@ double driverCpuSeconds()
     ::getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Two thousand people need two thousand descriptors here and in the
-// server, which inherits the limit.
-void raiseDescriptorLimit(int people)
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return;
-    if (limit.rlim_cur != limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < static_cast<rlim_t>(people) + 256)
-        std::fprintf(stderr,
-                     "tevo-loadbench: the descriptor limit %llu is too low for %d people; "
-                     "raise the hard limit (ulimit -Hn)\n",
-                     static_cast<unsigned long long>(limit.rlim_cur), people);
 }
 
 bool writeFile(const std::filesystem::path &path, const std::string &text)
@@ -148,6 +131,14 @@ std::size_t printFleetMessages(const ChildProcess &fleet, std::size_t from)
     return lines.size();
 }
 
+// The measured figures "some seconds after" are just that: a wait on the
+// clock is the measurement, not a guess at when something is done.
+void settle(double seconds)
+{
+    if (seconds > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
 struct Drained
 {
     bool complete = false;
@@ -193,7 +184,9 @@ Usage sampleUsage(const ChildProcess &fleet, const ChildProcess &server, const P
     return {fleet.sample(), server.sample(), driverCpuSeconds(), driver.threadCpuSeconds()};
 }
 
-int run(const LoadOptions &options, const std::filesystem::path &dir)
+} // namespace
+
+int runLoad(const LoadOptions &options, const std::filesystem::path &dir, RunFigures &figures)
 {
     const LoadLayout &layout = options.layout;
     std::printf("layout: %d worlds x %d bots, %d people, seed %llu, %d receiving threads\n", layout.worlds,
@@ -240,10 +233,11 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
     const auto serverCpu = [&] { return server.liveThreadsCpuSeconds(); };
     const auto ping = [&](const char *when) {
         if (options.pings <= 0)
-            return;
+            return -1.0;
         const PingCost cost = measurePing(port, options.pings, std::chrono::seconds(3), serverCpu);
         std::printf("ping, %s: server CPU %.1f us per ping, round trip %.1f us (%d pings)\n", when,
                     cost.serverMicrosPerPing, cost.roundTripMicros, cost.pings);
+        return cost.pings > 0 ? cost.serverMicrosPerPing : -1.0;
     };
     ping("no other clients");
 
@@ -260,6 +254,7 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
         if (!fleet)
             return 2;
         const double online = secondsSince(start);
+        figures.startEmpty = online;
         std::printf("fleet start-up, empty worlds: %d bots online in %.3f s %s\n", layout.slots(), online,
                     startCpu(*fleet, serverBefore).c_str());
         fleet->terminate(std::chrono::seconds(20));
@@ -274,7 +269,7 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
         return 2;
     }
     std::printf("people: %d joined in %.2f s\n", layout.people, secondsSince(joinStart));
-    ping("the people connected and idle");
+    figures.pingIdleMicros = ping("the people connected and idle");
 
     const auto fleetStart = Clock::now();
     const double serverBefore = serverCpu();
@@ -282,12 +277,24 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
     if (!fleet)
         return 2;
     const double online = secondsSince(fleetStart);
+    figures.startPeople = online;
     const std::string onlineCpu = startCpu(*fleet, serverBefore);
     while (driver.peopleSeeingAllBots() < layout.people && secondsSince(fleetStart) < 120)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::printf(
         "fleet start-up, people present: %d bots online in %.3f s %s, seen by every person in %.3f s\n",
         layout.slots(), online, onlineCpu.c_str(), secondsSince(fleetStart));
+
+    // Memory at rest with everyone present: what a burst's memory should
+    // fall back to. The settle time lets start-up's garbage go first, as it
+    // would in a real fleet between logins and the first busy minute.
+    settle(options.settle);
+    const ProcessSample fleetIdle = fleet->sample(), serverIdle = server.sample();
+    figures.fleetIdleRss = fleetIdle.rssMb;
+    figures.serverIdleRss = serverIdle.rssMb;
+    std::printf(
+        "idle with the people present, %.0f s after the start-up: fleet RSS %.1f MB, server RSS %.1f MB\n",
+        options.settle, fleetIdle.rssMb, serverIdle.rssMb);
 
     std::vector<PhaseRow> rows;
     std::size_t fleetSaid = fleet->lines().size();
@@ -376,6 +383,17 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
     }
 
     printSummary(rows);
+    figures.phases = rows;
+
+    // What the load left behind: the peak it took, and what the server
+    // still holds once it has had the settle time to give memory back.
+    figures.serverPeakRss = server.sample().peakRssMb;
+    settle(options.settle);
+    const ProcessSample fleetSettled = fleet->sample(), serverSettled = server.sample();
+    figures.serverSettledRss = serverSettled.rssMb;
+    figures.fleetSettledRss = fleetSettled.rssMb;
+    std::printf("%.0f s after the load: server RSS %.1f MB (peak %.1f MB), fleet RSS %.1f MB\n",
+                options.settle, serverSettled.rssMb, figures.serverPeakRss, fleetSettled.rssMb);
 
     // A last look over every line: strays that came after their phase's
     // check count too.
@@ -393,35 +411,6 @@ int run(const LoadOptions &options, const std::filesystem::path &dir)
     }
     std::printf("result: %s\n", allClean ? "every delivery exact" : "DELIVERY FAULTS");
     std::fflush(stdout);
-    return allClean && fleetExit == 0 ? 0 : 1;
-}
-
-} // namespace
-
-int main(int argc, char **argv)
-{
-    bool help = false;
-    const auto options = parseLoadOptions(argc, argv, help);
-    if (!options)
-        return help ? 0 : 2;
-    std::signal(SIGPIPE, SIG_IGN);
-    raiseDescriptorLimit(options->layout.people);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tevo-loadbench-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "tevo-loadbench: cannot make a folder under %s\n", pattern.c_str());
-        return 2;
-    }
-    const std::filesystem::path dir(pattern);
-    const int code = run(*options, dir);
-    if (options->keep) {
-        std::printf("kept %s\n", dir.c_str());
-    } else {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-    return code;
+    figures.exact = allClean && fleetExit == 0;
+    return figures.exact ? 0 : 1;
 }

@@ -1,8 +1,10 @@
-// tevo-loadbench: the universe server and a headless fleet under a crowd;
-// the run itself is loadrun.cpp.
+// tevo-loadbench: the universe server and a headless fleet under a crowd,
+// one run (loadrun.cpp) or two builds or modes side by side
+// (sidebyside.cpp).
 
 #include "loadoptions.h"
 #include "loadrun.h"
+#include "sidebyside.h"
 
 #include <csignal>
 #include <cstdio>
@@ -53,7 +55,8 @@ int main(int argc, char **argv)
     }
     const std::filesystem::path dir(pattern);
     RunFigures figures;
-    const int code = runLoad(*options, dir, figures);
+    const int code =
+        options->sideBySide.wanted ? runSideBySide(*options, dir) : runLoad(*options, dir, figures);
     if (options->keep) {
         std::printf("kept %s\n", dir.c_str());
     } else {

@@ -27,7 +27,7 @@ const char *const Usage =
     "                         load before the last ones, 0 skips (default 10)\n"
     "  --threads N            the driver's receiving threads (default: one per 250 people, 1 to 8)\n"
     "  --quiet S              seconds without a delivery that end a phase's wait (default 10)\n"
-    "  --pings N              pings per server-cost measurement (at most 3 s), 0 skips (default 50000)\n"
+    "  --pings N              pings per server-cost measurement (at most 3 s), 0 skips (default 5000)\n"
     "  --no-empty-start       skip timing the fleet's start into empty worlds\n"
     "  --keep                 keep the run's folder (configuration, settings, logs)\n"
     "Side by side: the options below run two builds, or two modes of one build, in turn\n"

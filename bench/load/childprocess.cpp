@@ -11,8 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-ChildProcess::ChildProcess(std::string name, std::vector<std::string> argv)
-    : m_name(std::move(name)), m_argv(std::move(argv))
+ChildProcess::ChildProcess(std::string name, std::vector<std::string> argv, Output output)
+    : m_name(std::move(name)), m_argv(std::move(argv)), m_output(output)
 {}
 
 ChildProcess::~ChildProcess()
@@ -35,7 +35,10 @@ bool ChildProcess::start()
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (m_output == Output::Read)
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
     std::vector<char *> argv;
     for (std::string &arg : m_argv)

@@ -20,12 +20,15 @@ struct ProcessSample
 };
 
 // A program measured by the bench, run as a child with standard output
-// discarded and standard error read line by line on a thread of its own, so
-// a chatty child never blocks on a full pipe.
+// discarded (or read too) and standard error read line by line on a thread
+// of its own, so a chatty child never blocks on a full pipe.
 class ChildProcess final
 {
 public:
-    ChildProcess(std::string name, std::vector<std::string> argv);
+    // Whether standard output is read with standard error (a program's
+    // --help) or discarded (the measured programs).
+    enum class Output { Discarded, Read };
+    ChildProcess(std::string name, std::vector<std::string> argv, Output output = Output::Discarded);
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
@@ -56,6 +59,7 @@ private:
 
     std::string m_name;
     std::vector<std::string> m_argv;
+    Output m_output = Output::Discarded;
     std::string m_error;
     pid_t m_pid = -1;
     bool m_reaped = false;

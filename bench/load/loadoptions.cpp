@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -22,13 +23,42 @@ const char *const Usage =
     "  --phonebot PATH        the fleet to run (default: this build's)\n"
     "  --universe-arg ARG     an extra argument for the server (repeatable)\n"
     "  --fleet-arg ARG        an extra argument for the fleet (repeatable), e.g. --events\n"
+    "  --settle S             seconds of rest before the idle memory figures and after the\n"
+    "                         load before the last ones, 0 skips (default 10)\n"
     "  --threads N            the driver's receiving threads (default: one per 250 people, 1 to 8)\n"
     "  --quiet S              seconds without a delivery that end a phase's wait (default 10)\n"
-    "  --pings N              pings per server-cost measurement (at most 3 s), 0 skips (default 50000)\n"
+    "  --pings N              pings per server-cost measurement (at most 3 s), 0 skips (default 5000)\n"
     "  --no-empty-start       skip timing the fleet's start into empty worlds\n"
     "  --keep                 keep the run's folder (configuration, settings, logs)\n"
-    "Exit code 0 when every delivery matched the relay rules, 1 when not, 2 on bad options\n"
-    "or a failed start.\n";
+    "Side by side: the options below run two builds, or two modes of one build, in turn\n"
+    "over the same planned load, and end with one table of both sides' figures (median\n"
+    "and range over the rounds) and the ratio new/old. The new side is --universe and\n"
+    "--phonebot; --universe-arg and --fleet-arg go to both sides, each side leaving out\n"
+    "the options its program's --help does not list.\n"
+    "  --baseline DIR         the old side: the programs of another build folder\n"
+    "  --old-universe PATH    the old side's server (default: the new side's)\n"
+    "  --old-phonebot PATH    the old side's fleet (default: the new side's)\n"
+    "  --old-universe-arg ARG, --new-universe-arg ARG\n"
+    "                         an extra argument for one side's server only (repeatable)\n"
+    "  --old-fleet-arg ARG, --new-fleet-arg ARG\n"
+    "                         an extra argument for one side's fleet only (repeatable),\n"
+    "                         e.g. --new-fleet-arg --events --new-fleet-arg immediate\n"
+    "  --rounds N             rounds, each running both sides, first one then the other in\n"
+    "                         turn (default 3)\n"
+    "  --old-label NAME, --new-label NAME\n"
+    "                         the sides' names in the table (default old, new)\n"
+    "Exit code 0 when every delivery matched the relay rules (side by side: in every run),\n"
+    "1 when not, 2 on bad options or a failed start.\n";
+
+// A build folder's program: where this project's build puts it, by name.
+std::string programIn(const std::string &dir, const char *name, const char *sourceFolder)
+{
+    for (const std::string &candidate :
+         {dir + "/bin/" + name, dir + "/src/" + sourceFolder + "/" + name, dir + "/" + name})
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    return {};
+}
 
 bool number(const char *text, double &value, double low, double high)
 {
@@ -42,6 +72,7 @@ bool number(const char *text, double &value, double low, double high)
 std::optional<LoadOptions> parseLoadOptions(int argc, char **argv, bool &helpShown)
 {
     LoadOptions options;
+    SideBySideOptions &side = options.sideBySide;
     helpShown = false;
     const auto fail = [](const std::string &why) {
         std::fprintf(stderr, "tevo-loadbench: %s (see --help)\n", why.c_str());
@@ -109,6 +140,34 @@ std::optional<LoadOptions> parseLoadOptions(int argc, char **argv, bool &helpSho
             options.universeArgs.emplace_back(value);
         } else if (arg == "--fleet-arg") {
             options.fleetArgs.emplace_back(value);
+        } else if (arg == "--settle") {
+            if (!number(value, options.settle, 0, 3600))
+                return fail("--settle wants seconds from 0");
+        } else if (arg == "--baseline") {
+            side.oldUniverse = programIn(value, "tevo-universe", "universe");
+            side.oldPhonebot = programIn(value, "tevo-phonebot", "app");
+            if (side.oldUniverse.empty() || side.oldPhonebot.empty())
+                return fail(std::string("--baseline: no tevo-universe and tevo-phonebot in ") + value +
+                            " (its bin/, src/universe/ and src/app/)");
+            side.wanted = true;
+        } else if (arg == "--old-universe") {
+            side.oldUniverse = value;
+            side.wanted = true;
+        } else if (arg == "--old-phonebot") {
+            side.oldPhonebot = value;
+            side.wanted = true;
+        } else if (arg == "--old-universe-arg" || arg == "--new-universe-arg") {
+            (arg[2] == 'o' ? side.oldUniverseArgs : side.newUniverseArgs).emplace_back(value);
+            side.wanted = true;
+        } else if (arg == "--old-fleet-arg" || arg == "--new-fleet-arg") {
+            (arg[2] == 'o' ? side.oldFleetArgs : side.newFleetArgs).emplace_back(value);
+            side.wanted = true;
+        } else if (arg == "--rounds") {
+            if (!whole(1, 1000, side.rounds))
+                return fail("--rounds wants a whole number from 1");
+            side.wanted = true;
+        } else if (arg == "--old-label" || arg == "--new-label") {
+            (arg[2] == 'o' ? side.oldLabel : side.newLabel) = value;
         } else if (arg == "--threads") {
             if (!whole(1, 64, options.threads))
                 return fail("--threads wants a whole number from 1 to 64");

@@ -202,23 +202,22 @@ qint32 NetworkWorldControl::Say(const QString &text)
 {
     if (const qint32 rc = check(Need::World))
         return rc;
-    return m_session.send(QStringLiteral("say"), {{QStringLiteral("text"), text}});
+    return m_session.sendText("say", {}, text);
 }
 
 qint32 NetworkWorldControl::SayIfRoom(const QString &text)
 {
     if (const qint32 rc = check(Need::World))
         return rc;
-    return m_session.send(QStringLiteral("say"), {{QStringLiteral("text"), text}}, nullptr,
-                          SendQueue::Kind::Sheddable);
+    return m_session.sendText("say", {}, text, SendQueue::Kind::Sheddable);
 }
 
 qint32 NetworkWorldControl::Whisper(qint32 session, const QString &text)
 {
     if (const qint32 rc = check(Need::World))
         return rc;
-    return m_session.send(QStringLiteral("whisper"),
-                          {{QStringLiteral("session"), session}, {QStringLiteral("text"), text}});
+    const QByteArray before = "\"session\":" + QByteArray::number(session) + ',';
+    return m_session.sendText("whisper", before, text);
 }
 
 qint32 NetworkWorldControl::EnableEvent(qint32 eventNumber)

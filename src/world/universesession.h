@@ -102,6 +102,11 @@ public:
     // returns to the event loop, or later, when the queue holds it.
     qint32 send(const QString &op, const QJsonObject &fields, qint32 *id = nullptr,
                 SendQueue::Kind kind = SendQueue::Kind::Kept);
+    // send() for a request whose last member is "text": {"op":op, the
+    // members of fieldsBefore, "text":text} with no id asked for. The text
+    // is encoded once for a run of sessions that send the same one.
+    qint32 sendText(QByteArrayView op, QByteArrayView fieldsBefore, const QString &text,
+                    SendQueue::Kind kind = SendQueue::Kind::Kept);
     // Sends a request and waits for its reply: the reply's rc, RC_TIMEOUT or
     // RC_CONNECTION_LOST. The reply is stored in *reply when it came.
     qint32 request(const QString &op, const QJsonObject &fields, ServerMessage *reply);
@@ -110,6 +115,8 @@ public:
     void lose(const QString &why);
 
 private:
+    qint32 openState() const;
+    qint32 queueLine(const QByteArray &line, qint32 requestId, qint32 *id, SendQueue::Kind kind);
     qint32 connectSocket(const QString &host, quint16 port);
     bool waitForConnect(const QDeadlineTimer &deadline);
     bool waitForLine(const QDeadlineTimer &deadline);

@@ -24,6 +24,38 @@ const std::array<QString, 10> TriggerPhrases = {
 
 } // namespace
 
+ChatIntake::ChatIntake(Fleet &fleet, RelayFanout &fanout, CommandDispatcher &dispatcher)
+    : m_fleet(fleet), m_fanout(fanout), m_dispatcher(dispatcher)
+{
+    for (int s = 1; s <= FleetLimits::SlotCount; ++s)
+        m_fleet.SDK(s).setChatScreen(
+            [this, slot = SlotNumber(s)](qint32 session, const QString &speaker, QByteArrayView text) {
+                return isOwnBotLine(slot, session, speaker, text);
+            });
+}
+
+ChatIntake::~ChatIntake()
+{
+    for (int s = 1; s <= FleetLimits::SlotCount; ++s)
+        m_fleet.SDK(s).setChatScreen({});
+}
+
+bool ChatIntake::isOwnBotLine(SlotNumber slot, qint32 session, const QString &speaker,
+                              QByteArrayView text) const
+{
+    // Cheapest first: most lines are other names, or the own bots' relayed
+    // "Name:      line", which is neither a command nor a phrase.
+    const FleetState &state = m_fleet.state();
+    if (!IsOwnBotName(state, speaker))
+        return false;
+    if (text.startsWith('#') || text.startsWith('\xef'))
+        return false;
+    const auto isPhrase = [text](const QString &phrase) { return QLatin1StringView(text) == phrase; };
+    if (std::any_of(TriggerPhrases.begin(), TriggerPhrases.end(), isPhrase))
+        return false;
+    return !state.slot(slot).Peers.matches(speaker, session);
+}
+
 bool ChatIntake::isTriggerPhrase(const QString &text)
 {
     return std::find(TriggerPhrases.begin(), TriggerPhrases.end(), text) != TriggerPhrases.end();

@@ -339,6 +339,7 @@ void UniverseSession::handleMessage(const ServerMessage &message)
         if (message.rc == ResultCode::ShuttingDown)
             lose(QStringLiteral("the universe is shutting down"));
         return; // otherwise the server closes next; that close ends the session
+    case Kind::ScreenedChat: return;
     default: m_events(message); return;
     }
 }

@@ -75,6 +75,9 @@ public:
     void setConnectTimeout(int ms) { m_times.connectMs = ms; }
     void setReplyTimeout(int ms) { m_times.replyMs = ms; }
 
+    // Chat lines the owner drops unread are set aside as they are read.
+    void setChatScreen(ChatScreen screen) { m_stream.setChatScreen(std::move(screen)); }
+
     State state() const { return m_state; }
     bool isOpen() const { return m_state == State::Open; }
     // Open, with the socket still up as far as Qt knows.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chatscreen.h"
 #include "worlddispatch.h"
 
 #include <QString>
@@ -67,6 +68,10 @@ public:
         Q_UNUSED(session)
         return false;
     }
+
+    // Chat lines the screen sets aside are never queued or raised. A
+    // control that reads no raw lines ignores it and raises them all.
+    virtual void setChatScreen(ChatScreen screen) { Q_UNUSED(screen) }
 
     using NoticeHandler = std::function<void(const QString &text)>;
     // Called when events become due on a control that had none, as their

@@ -41,6 +41,11 @@ void EventPump::passOverDue()
 
 void EventPump::passDone(bool raised)
 {
+    // What the pass said leaves now, one write per connection, without a
+    // wait for the loop to find each socket writable.
+    if (raised)
+        for (int slot = 1; slot <= m_slotCount; ++slot)
+            m_control(slot).flushRequests();
     if (anyDue())
         m_again.start();
     else if (raised)

@@ -106,6 +106,7 @@ public:
     qint32 UpdateState() override;
     qint32 UniverseLogin() override;
     qint32 EnableEvent(qint32 eventNumber) override;
+    void flushRequests() override { m_session.flush(); }
     void setChatScreen(ChatScreen screen) override { m_session.setChatScreen(std::move(screen)); }
     QString connectedUniverse() const override { return m_session.peer(); }
     bool hasDueEvents() const override { return m_initialized && !m_pending.empty(); }

@@ -222,6 +222,12 @@ qint32 UniverseSession::queueLine(const QByteArray &line, qint32 requestId, qint
     return ResultCode::Success;
 }
 
+void UniverseSession::flush()
+{
+    if (m_state == State::Open && m_socket && m_socket->bytesToWrite() > 0)
+        m_socket->flush();
+}
+
 bool UniverseSession::writeLine(const QByteArray &line)
 {
     if (m_socket->bytesToWrite() == 0) {

@@ -1,5 +1,7 @@
-// The relay's cost per heard line with every roster full, against the plain
-// linear scan over a 50 x 9999 x 3 text table; the roster handlers' cost;
+// The say lines the fan-out's bots send for one text, each built alone and
+// all built around one encoding; the relay's cost per heard line with
+// every roster full, against the plain linear scan over a 50 x 9999 x 3
+// text table; the roster handlers' cost;
 // and the memory of the fleet state, empty and per recorded avatar.
 
 #include "avatars/following.h"
@@ -9,7 +11,11 @@
 #include "relay/chatintake.h"
 #include "relay/commanddispatcher.h"
 #include "relay/relayfanout.h"
+#include "world/protocolmessages.h"
+#include "world/requesttext.h"
 #include "world/worldattributes.h"
+
+#include <QJsonObject>
 
 #include <QHash>
 #include <QTemporaryDir>
@@ -137,6 +143,26 @@ void BM_HandleChat(benchmark::State &state)
         intake.HandleChat(SpeakerSession, message, speaker, SlotNumber(3));
 }
 BENCHMARK(BM_HandleChat)->Unit(benchmark::kMicrosecond);
+
+// The request lines 49 bots send for one relayed text: range(0) 0 builds
+// each through the general writer (QJsonObject, QJsonDocument), 1 encodes
+// the text once and puts each bot's id around it, as the sessions do.
+void BM_SayLinesOfOneText(benchmark::State &state)
+{
+    const bool once = state.range(0) == 1;
+    QString relayed = QStringLiteral("Avatar 3-5000:      hello everyone, how are you? ");
+    qint32 id = 0;
+    for (auto _ : state) {
+        relayed[relayed.size() - 1] = QChar(u'a' + id % 26); // a new heard line each time
+        for (int bot = 1; bot < Slots; ++bot) {
+            const QByteArray line =
+                once ? RequestText::line("say", ++id, {}, RequestText::cachedJsonString(relayed))
+                     : requestLine(QStringLiteral("say"), ++id, {{QStringLiteral("text"), relayed}});
+            benchmark::DoNotOptimize(line.constData());
+        }
+    }
+}
+BENCHMARK(BM_SayLinesOfOneText)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The design as first drawn: a fixed table of texts, scanned row by row for
 // the session's decimal text in every slot.

@@ -1,5 +1,6 @@
 // How fast the world control turns server bytes into queued events: the
-// framer, the JSON decoding and the event queue, as readyRead drives them.
+// framer, the JSON decoding and the event queue, as readyRead drives them;
+// and what a screened line costs.
 #include "world/protocolmessages.h"
 
 #include <QJsonDocument>
@@ -101,6 +102,29 @@ void BM_DecodeOneChatLine(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DecodeOneChatLine);
+
+// A line one of the fleet's own bots repeated, which the program's screen
+// sets aside as it is read: checked, but never decoded or queued.
+void BM_ScreenOwnBotChatLine(benchmark::State &state)
+{
+    const QByteArray chat = line({{QStringLiteral("ev"), QStringLiteral("chat")},
+                                  {QStringLiteral("session"), 4711},
+                                  {QStringLiteral("name"), QStringLiteral("[Relay7]")},
+                                  {QStringLiteral("text"), QStringLiteral("Citizen123:      hello everyone, "
+                                                                          "line number 77 of the test")},
+                                  {QStringLiteral("type"), QStringLiteral("say")}})
+                                .chopped(1);
+    const QString own = QStringLiteral("[Relay7]");
+    const ChatScreen screen = [&own](qint32, const QString &name, QByteArrayView) { return name == own; };
+    ServerMessage message;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(decodeServerLine(chat, message, screen));
+        if (message.kind != ServerMessage::Kind::ScreenedChat)
+            state.SkipWithError("the screen did not set the line aside");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ScreenOwnBotChatLine);
 
 } // namespace
 

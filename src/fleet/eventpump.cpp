@@ -4,44 +4,60 @@
 #include <malloc.h>
 #endif
 
-namespace {
-// A burst leaves the allocator holding its high-water mark; hand the free
-// pages back once it has drained.
-void releaseFreeMemory()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
-} // namespace
-
 EventPump::EventPump(ControlOfSlot control, int slotCount, QObject *parent)
     : QObject(parent), m_control(std::move(control)), m_slotCount(slotCount)
 {
     m_again.setSingleShot(true);
     m_again.setInterval(0);
     connect(&m_again, &QTimer::timeout, this, &EventPump::passOverDue);
+    m_trim.setSingleShot(true);
+    m_trim.setInterval(TrimQuietMs);
+    connect(&m_trim, &QTimer::timeout, this, &EventPump::trim);
 }
 
 void EventPump::tick()
 {
-    for (int slot = 1; slot <= m_slotCount; ++slot)
-        m_control(slot).ProcessEvents(0);
-    if (anyDue())
-        m_again.start();
+    bool raised = false;
+    for (int slot = 1; slot <= m_slotCount; ++slot) {
+        WorldControl &control = m_control(slot);
+        raised = raised || control.hasDueEvents();
+        control.ProcessEvents(0);
+    }
+    passDone(raised);
 }
 
 void EventPump::passOverDue()
 {
+    bool raised = false;
     for (int slot = 1; slot <= m_slotCount; ++slot) {
         WorldControl &control = m_control(slot);
-        if (control.hasDueEvents())
+        if (control.hasDueEvents()) {
+            raised = true;
             control.ProcessEvents(0);
+        }
     }
+    passDone(raised);
+}
+
+void EventPump::passDone(bool raised)
+{
+    // What the pass said leaves now, one write per connection, without a
+    // wait for the loop to find each socket writable.
+    if (raised)
+        for (int slot = 1; slot <= m_slotCount; ++slot)
+            m_control(slot).flushRequests();
     if (anyDue())
         m_again.start();
-    else
-        releaseFreeMemory();
+    else if (raised)
+        m_trim.start(); // the quiet wait starts over
+}
+
+void EventPump::trim()
+{
+    // A burst leaves the allocator holding its high-water mark.
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 bool EventPump::anyDue() const

@@ -13,7 +13,9 @@
 // are still due after a pass, another pass over just those slots follows
 // as soon as the loop has served its sockets and timers, until all is
 // raised: a burst drains at the fleet's speed, never inside another handler.
-// When such a burst has drained, the free memory goes back to the system.
+// Once the fleet has raised nothing for TrimQuietMs after raising events,
+// the free memory goes back to the system: a burst's high-water mark is
+// not kept while idle, and a steady flow pays for no trim at all.
 //
 // In immediate mode a control that reads new events asks for such a pass at
 // once, so each bot's events are raised as soon as their data arrives, one
@@ -25,6 +27,7 @@ class EventPump final : public QObject
 
 public:
     using ControlOfSlot = std::function<WorldControl &(int slot)>;
+    static constexpr int TrimQuietMs = 2000;
 
     EventPump(ControlOfSlot control, int slotCount, QObject *parent = nullptr);
 
@@ -45,9 +48,14 @@ public:
 private:
     void passOverDue();
     bool anyDue() const;
+    // After a pass: another one soon while events are due, else the quiet
+    // wait before the trim starts again.
+    void passDone(bool raised);
+    void trim();
 
     ControlOfSlot m_control;
     int m_slotCount;
     QTimer m_again;
+    QTimer m_trim;
     bool m_immediate = false;
 };

@@ -26,6 +26,40 @@ const std::array<QString, 10> TriggerPhrases = {
 
 } // namespace
 
+ChatIntake::ChatIntake(const FleetView &view, SlotControls &controls, FleetStats &stats, RelayFanout &fanout,
+                       CommandDispatcher &dispatcher)
+    : m_view(view), m_slots(controls), m_stats(stats), m_fanout(fanout), m_dispatcher(dispatcher)
+{
+    for (int s = 1; s <= FleetLimits::SlotCount; ++s)
+        m_slots.SDK(SlotNumber(s))
+            .setChatScreen(
+                [this, slot = SlotNumber(s)](qint32 session, const QString &speaker, QByteArrayView text) {
+                    return isOwnBotLine(slot, session, speaker, text);
+                });
+}
+
+ChatIntake::~ChatIntake()
+{
+    for (int s = 1; s <= FleetLimits::SlotCount; ++s)
+        m_slots.SDK(SlotNumber(s)).setChatScreen({});
+}
+
+bool ChatIntake::isOwnBotLine(SlotNumber slot, qint32 session, const QString &speaker,
+                              QByteArrayView text) const
+{
+    // Cheapest first: most lines are other names, or the own bots' relayed
+    // "Name:      line", which is neither a command nor a phrase.
+    const FleetState &state = m_view.state();
+    if (!IsOwnBotName(state, speaker))
+        return false;
+    if (text.startsWith('#') || text.startsWith('\xef'))
+        return false;
+    const auto isPhrase = [text](const QString &phrase) { return QLatin1StringView(text) == phrase; };
+    if (std::any_of(TriggerPhrases.begin(), TriggerPhrases.end(), isPhrase))
+        return false;
+    return !state.slot(slot).Peers.matches(speaker, session);
+}
+
 bool ChatIntake::isTriggerPhrase(const QString &text)
 {
     return std::find(TriggerPhrases.begin(), TriggerPhrases.end(), text) != TriggerPhrases.end();

@@ -23,10 +23,12 @@ public:
     static constexpr int SeparatorAllowance = 7;
     static inline const QString TriggerReply = QStringLiteral("What's it to you? >_<");
 
+    // Screens the slots' chat as it is read (see isOwnBotLine) while it lives.
     ChatIntake(const FleetView &view, SlotControls &controls, FleetStats &stats, RelayFanout &fanout,
-               CommandDispatcher &dispatcher)
-        : m_view(view), m_slots(controls), m_stats(stats), m_fanout(fanout), m_dispatcher(dispatcher)
-    {}
+               CommandDispatcher &dispatcher);
+    ~ChatIntake();
+    ChatIntake(const ChatIntake &) = delete;
+    ChatIntake &operator=(const ChatIntake &) = delete;
 
     void ChatHeard(SlotNumber slot);
     // A text "Name: line" whose sender is looked up in the rosters.
@@ -40,6 +42,13 @@ public:
     static bool splitNamedText(const QString &named, QString &speaker, QString &text);
 
 private:
+    // True for a line, as read and before anything of it is decoded, that
+    // HandleChat would drop at the fleet's own bots with nothing done: no
+    // trigger phrase, no command, not a recognised peer's relayed line.
+    // A text with a leading mark (which decoding drops) is left to
+    // HandleChat, which sees what follows it.
+    bool isOwnBotLine(SlotNumber slot, qint32 session, const QString &speaker, QByteArrayView text) const;
+
     // True when the relay chain of a bot's line names someone a bot of this
     // fleet stands near, or one of the fleet's own bots, or when a line
     // without a chain is a relayed emote of such a person.

@@ -1,5 +1,6 @@
 #include "jsonline.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -19,6 +20,26 @@ int hexValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+// Eight bytes none of which is a quote, a backslash or past ASCII.
+bool isPlainAscii8(const char *at)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101;
+    constexpr std::uint64_t Highs = 0x8080808080808080;
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    const auto hasZeroByte = [](std::uint64_t v) { return (v - Ones) & ~v & Highs; };
+    return ((word & Highs) | hasZeroByte(word ^ (Ones * '"')) | hasZeroByte(word ^ (Ones * '\\'))) == 0;
+}
+
+// For the few short names a line is searched for: no library call.
+bool sameBytes(const char *a, const char *b, qsizetype length)
+{
+    for (qsizetype i = 0; i < length; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 // Length of the well-formed UTF-8 sequence at `at` (no overlong forms, no
@@ -59,7 +80,7 @@ int utf8Length(const unsigned char *at, const unsigned char *end)
 
 bool JsonLine::parse(QByteArrayView line)
 {
-    m_members.fill(Member{});
+    std::fill_n(m_members.begin(), m_nameCount, Member{});
     m_at = line.data();
     m_end = line.data() + line.size();
     // A byte-order mark, as QJsonDocument allows.
@@ -105,12 +126,6 @@ bool JsonLine::parse(QByteArrayView line)
     return m_at == m_end;
 }
 
-void JsonLine::skipSpace()
-{
-    while (m_at < m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r'))
-        ++m_at;
-}
-
 bool JsonLine::literal(const char *word, int length)
 {
     if (m_end - m_at < length || std::memcmp(m_at, word, std::size_t(length)) != 0)
@@ -147,6 +162,14 @@ bool JsonLine::parseString(Member *into, QByteArrayView *rawKey, bool *keyEscape
     const char *start = m_at;
     bool escaped = false;
     while (m_at < m_end) {
+        // The run of plain ASCII that makes up most of every string, eight
+        // bytes at a time, then byte by byte.
+        while (m_end - m_at >= 8 && isPlainAscii8(m_at))
+            m_at += 8;
+        while (m_at < m_end && *m_at != '"' && *m_at != '\\' && static_cast<unsigned char>(*m_at) < 0x80)
+            ++m_at;
+        if (m_at == m_end)
+            break;
         const auto c = static_cast<unsigned char>(*m_at);
         if (c == '"') {
             const QByteArrayView raw(start, m_at - start);
@@ -291,9 +314,13 @@ int JsonLine::indexOfName(QByteArrayView key, bool escaped) const
                 return i;
         return -1;
     }
-    for (int i = 0; i < m_nameCount; ++i)
-        if (key == m_names[i])
+    // Lengths first: most names differ in length, and the bytes of those
+    // that do not are compared without a library call.
+    for (int i = 0; i < m_nameCount; ++i) {
+        const QByteArrayView name = m_names[i];
+        if (name.size() == key.size() && sameBytes(name.data(), key.data(), key.size()))
             return i;
+    }
     return -1;
 }
 

@@ -49,7 +49,14 @@ private:
     bool parseNumber(Member *into);
     bool skipContainer(char open, int depth);
     bool literal(const char *word, int length);
-    void skipSpace();
+    void skipSpace()
+    {
+        // Server lines carry no space between tokens: one comparison settles most calls.
+        if (m_at<m_end &&static_cast<unsigned char>(*m_at)> ' ')
+            return;
+        while (m_at < m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r'))
+            ++m_at;
+    }
     int indexOfName(QByteArrayView key, bool escaped) const;
 
     const QByteArrayView *m_names;

@@ -66,7 +66,7 @@ qint32 NetworkWorldControl::ShutdownInstance()
         return rc;
     endSession(true);
     m_initialized = false;
-    m_enabled.clear();
+    m_enabled = 0;
     return ResultCode::Success;
 }
 
@@ -99,7 +99,7 @@ qint32 NetworkWorldControl::SetIntAttribute(qint32 attribute, qint32 value)
 {
     if (const qint32 rc = check(Need::Instance))
         return rc;
-    m_ints.insert(attribute, value);
+    m_attributes.setInt(attribute, value);
     return ResultCode::Success;
 }
 
@@ -107,18 +107,18 @@ qint32 NetworkWorldControl::SetStringAttribute(qint32 attribute, const QString &
 {
     if (const qint32 rc = check(Need::Instance))
         return rc;
-    m_strings.insert(attribute, value);
+    m_attributes.setString(attribute, value);
     return ResultCode::Success;
 }
 
 qint32 NetworkWorldControl::GetIntAttribute(qint32 attribute)
 {
-    return m_initialized ? m_ints.value(attribute) : 0;
+    return m_initialized ? m_attributes.intValue(attribute) : 0;
 }
 
 QString NetworkWorldControl::GetStringAttribute(qint32 attribute)
 {
-    return m_initialized ? m_strings.value(attribute) : QString();
+    return m_initialized ? m_attributes.stringValue(attribute) : QString();
 }
 
 qint32 NetworkWorldControl::DestroySession()
@@ -146,9 +146,10 @@ qint32 NetworkWorldControl::UniverseLogin()
 {
     if (const qint32 rc = check(Need::Session))
         return rc;
-    Identity identity{
-        m_ints.value(WorldAttribute::LoginOwner), m_strings.value(WorldAttribute::LoginPrivilegePassword),
-        m_strings.value(WorldAttribute::LoginName), m_strings.value(WorldAttribute::LoginApplication)};
+    Identity identity{m_attributes.intValue(WorldAttribute::LoginOwner),
+                      m_attributes.stringValue(WorldAttribute::LoginPrivilegePassword),
+                      m_attributes.stringValue(WorldAttribute::LoginName),
+                      m_attributes.stringValue(WorldAttribute::LoginApplication)};
     if (m_identity)
         return identity == *m_identity ? ResultCode::Success : ResultCode::AlreadyLoggedIn;
 
@@ -188,11 +189,11 @@ qint32 NetworkWorldControl::UpdateState()
     if (const qint32 rc = check(Need::Session))
         return rc;
     const QJsonObject fields{
-        {QStringLiteral("x"), m_ints.value(WorldAttribute::MyX)},
-        {QStringLiteral("y"), m_ints.value(WorldAttribute::MyY)},
-        {QStringLiteral("z"), m_ints.value(WorldAttribute::MyZ)},
-        {QStringLiteral("yaw"), m_ints.value(WorldAttribute::MyYaw)},
-        {QStringLiteral("av"), m_ints.value(WorldAttribute::MyType)},
+        {QStringLiteral("x"), m_attributes.intValue(WorldAttribute::MyX)},
+        {QStringLiteral("y"), m_attributes.intValue(WorldAttribute::MyY)},
+        {QStringLiteral("z"), m_attributes.intValue(WorldAttribute::MyZ)},
+        {QStringLiteral("yaw"), m_attributes.intValue(WorldAttribute::MyYaw)},
+        {QStringLiteral("av"), m_attributes.intValue(WorldAttribute::MyType)},
     };
     ServerMessage reply;
     return waitedRequest(QStringLiteral("state"), fields, &reply);
@@ -202,23 +203,22 @@ qint32 NetworkWorldControl::Say(const QString &text)
 {
     if (const qint32 rc = check(Need::World))
         return rc;
-    return m_session.send(QStringLiteral("say"), {{QStringLiteral("text"), text}});
+    return m_session.sendText("say", {}, text);
 }
 
 qint32 NetworkWorldControl::SayIfRoom(const QString &text)
 {
     if (const qint32 rc = check(Need::World))
         return rc;
-    return m_session.send(QStringLiteral("say"), {{QStringLiteral("text"), text}}, nullptr,
-                          SendQueue::Kind::Sheddable);
+    return m_session.sendText("say", {}, text, SendQueue::Kind::Sheddable);
 }
 
 qint32 NetworkWorldControl::Whisper(qint32 session, const QString &text)
 {
     if (const qint32 rc = check(Need::World))
         return rc;
-    return m_session.send(QStringLiteral("whisper"),
-                          {{QStringLiteral("session"), session}, {QStringLiteral("text"), text}});
+    const QByteArray before = "\"session\":" + QByteArray::number(session) + ',';
+    return m_session.sendText("whisper", before, text);
 }
 
 qint32 NetworkWorldControl::EnableEvent(qint32 eventNumber)
@@ -227,7 +227,7 @@ qint32 NetworkWorldControl::EnableEvent(qint32 eventNumber)
         return rc;
     if (!isKnownEnableNumber(eventNumber))
         return ResultCode::BadRequest;
-    m_enabled.insert(eventNumber);
+    m_enabled |= 1u << eventNumber;
     return ResultCode::Success;
 }
 
@@ -255,7 +255,7 @@ qint32 NetworkWorldControl::ProcessEvents(qint32 timeout)
         m_pending.pop_front();
         m_flood.release(event);
         forgetArrival(event);
-        if (!m_enabled.contains(enableNumberFor(event.event)))
+        if (!isEnabled(enableNumberFor(event.event)))
             continue;
         applyAttributes(event);
         raiseEvent(event.event);
@@ -299,7 +299,7 @@ void NetworkWorldControl::onMessage(const ServerMessage &message)
 void NetworkWorldControl::onLost(qint32 reason)
 {
     m_world.reset();
-    if (!m_enabled.contains(EnableEventNumber::UniverseConnectionLost))
+    if (!isEnabled(EnableEventNumber::UniverseConnectionLost))
         return;
     m_pending.push_back(universeLostEvent(reason));
     if (m_pending.size() == 1)
@@ -308,7 +308,7 @@ void NetworkWorldControl::onLost(qint32 reason)
 
 void NetworkWorldControl::queueEvent(const QueuedWorldEvent &event)
 {
-    if (!m_enabled.contains(enableNumberFor(event.event)))
+    if (!isEnabled(enableNumberFor(event.event)))
         return;
     if (!m_flood.admit(event, m_pending.size(), m_bots.contains(event.session)))
         return;
@@ -334,23 +334,23 @@ void NetworkWorldControl::applyAttributes(const QueuedWorldEvent &e)
     switch (e.event) {
     case WorldEvent::AvatarArrived:
     case WorldEvent::AvatarChanged:
-        m_ints.insert(AvatarPrivilege, e.privilege);
-        m_ints.insert(AvatarX, e.x);
-        m_ints.insert(AvatarY, e.y);
-        m_ints.insert(AvatarZ, e.z);
-        m_ints.insert(AvatarYaw, e.yaw);
+        m_attributes.setInt(AvatarPrivilege, e.privilege);
+        m_attributes.setInt(AvatarX, e.x);
+        m_attributes.setInt(AvatarY, e.y);
+        m_attributes.setInt(AvatarZ, e.z);
+        m_attributes.setInt(AvatarYaw, e.yaw);
         Q_FALLTHROUGH();
     case WorldEvent::AvatarLeft:
-        m_ints.insert(AvatarSession, e.session);
-        m_strings.insert(AvatarName, e.name);
+        m_attributes.setInt(AvatarSession, e.session);
+        m_attributes.setString(AvatarName, e.name);
         break;
     case WorldEvent::ChatHeard:
-        m_ints.insert(ChatSession, e.session);
-        m_strings.insert(ChatMessage, e.text);
-        m_strings.insert(AvatarName, e.name);
+        m_attributes.setInt(ChatSession, e.session);
+        m_attributes.setString(ChatMessage, e.text);
+        m_attributes.setString(AvatarName, e.name);
         break;
-    case WorldEvent::NamedTextReceived: m_strings.insert(NamedText, e.text); break;
+    case WorldEvent::NamedTextReceived: m_attributes.setString(NamedText, e.text); break;
     case WorldEvent::WorldConnectionLost:
-    case WorldEvent::UniverseConnectionLost: m_ints.insert(DisconnectReason, e.reason); break;
+    case WorldEvent::UniverseConnectionLost: m_attributes.setInt(DisconnectReason, e.reason); break;
     }
 }

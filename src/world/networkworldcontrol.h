@@ -1,5 +1,6 @@
 #pragma once
 
+#include "attributetable.h"
 #include "connectfailurememory.h"
 #include "eventfloodguard.h"
 #include "protocolmessages.h"
@@ -106,6 +107,8 @@ public:
     qint32 UpdateState() override;
     qint32 UniverseLogin() override;
     qint32 EnableEvent(qint32 eventNumber) override;
+    void flushRequests() override { m_session.flush(); }
+    void setChatScreen(ChatScreen screen) override { m_session.setChatScreen(std::move(screen)); }
     QString connectedUniverse() const override { return m_session.peer(); }
     bool hasDueEvents() const override { return m_initialized && !m_pending.empty(); }
     bool hasDueArrivalOf(qint32 session) const override
@@ -134,13 +137,17 @@ private:
     // The event has left the queue.
     void forgetArrival(const QueuedWorldEvent &event);
     void applyAttributes(const QueuedWorldEvent &event);
+    bool isEnabled(qint32 enableNumber) const
+    {
+        return enableNumber >= 0 && enableNumber < 32 && (m_enabled & (1u << enableNumber)) != 0;
+    }
 
     std::shared_ptr<ConnectFailureMemory> m_failures;
 
     bool m_initialized = false;
-    QSet<qint32> m_enabled;
-    QHash<qint32, qint32> m_ints;
-    QHash<qint32, QString> m_strings;
+    // One bit per EnableEvent number, all of which are below 32.
+    quint32 m_enabled = 0;
+    AttributeTable m_attributes;
 
     UniverseSession m_session;
     // The login the session carries.

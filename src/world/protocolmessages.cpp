@@ -94,7 +94,28 @@ bool readAvatar(const JsonLine &json, ServerMessage &m)
            readBool(json, Bot, m.bot, Need::Optional);
 }
 
-bool readEvent(const JsonLine &json, ServerMessage &m)
+bool isString(const JsonLine &json, Field field)
+{
+    return json.member(field).type == JsonLine::Type::String;
+}
+
+bool readChat(const JsonLine &json, ServerMessage &m, const ChatScreen &screen)
+{
+    m.kind = ServerMessage::Kind::Chat;
+    if (!readInt(json, Session, m.session, Need::Required) ||
+        !readString(json, Name, m.name, Need::Required) || !isString(json, Text) || !checkString(json, Type))
+        return false;
+    const JsonLine::Member &text = json.member(Text);
+    if (screen && !text.escaped && screen(m.session, m.name, text.raw)) {
+        m.kind = ServerMessage::Kind::ScreenedChat;
+        m.name.clear();
+        return true;
+    }
+    m.text = JsonLine::text(text);
+    return true;
+}
+
+bool readEvent(const JsonLine &json, ServerMessage &m, const ChatScreen &screen)
 {
     using K = ServerMessage::Kind;
     const JsonLine::Member &evMember = json.member(Ev);
@@ -110,12 +131,8 @@ bool readEvent(const JsonLine &json, ServerMessage &m)
         // Read as QJsonDocument reads it: its fromUtf8 drops a leading mark.
         ev = ev.sliced(3);
     }
-    if (ev == "chat") {
-        m.kind = K::Chat;
-        return readInt(json, Session, m.session, Need::Required) &&
-               readString(json, Name, m.name, Need::Required) &&
-               readString(json, Text, m.text, Need::Required) && checkString(json, Type);
-    }
+    if (ev == "chat")
+        return readChat(json, m, screen);
     if (ev == "avatar_change") {
         m.kind = K::AvatarChange;
         return readAvatar(json, m);
@@ -155,7 +172,7 @@ bool readEvent(const JsonLine &json, ServerMessage &m)
 
 } // namespace
 
-DecodeResult decodeServerLine(QByteArrayView line, ServerMessage &message)
+DecodeResult decodeServerLine(QByteArrayView line, ServerMessage &message, const ChatScreen &screen)
 {
     message = ServerMessage{};
     JsonLine json(FieldNames);
@@ -179,7 +196,7 @@ DecodeResult decodeServerLine(QByteArrayView line, ServerMessage &message)
         return DecodeResult::Ok; // only unknown fields: ignored
     if (ev.type != JsonLine::Type::String)
         return DecodeResult::BadField;
-    return readEvent(json, message) ? DecodeResult::Ok : DecodeResult::BadField;
+    return readEvent(json, message, screen) ? DecodeResult::Ok : DecodeResult::BadField;
 }
 
 std::optional<QueuedWorldEvent> eventFor(const ServerMessage &m)
@@ -212,6 +229,7 @@ std::optional<QueuedWorldEvent> eventFor(const ServerMessage &m)
         e.reason = m.reason;
         return e;
     case ServerMessage::Kind::Ignored:
+    case ServerMessage::Kind::ScreenedChat:
     case ServerMessage::Kind::Reply:
     case ServerMessage::Kind::Welcome:
     case ServerMessage::Kind::Error: break;
@@ -243,7 +261,7 @@ bool ServerStream::next(ServerMessage &message)
             m_fault = Fault::LineTooLong;
         return false;
     }
-    switch (decodeServerLine(line, message)) {
+    switch (decodeServerLine(line, message, m_screen)) {
     case DecodeResult::Ok: return true;
     case DecodeResult::NotAnObject: m_fault = Fault::NotAnObject; break;
     case DecodeResult::BadField: m_fault = Fault::BadField; break;

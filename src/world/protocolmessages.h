@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chatscreen.h"
 #include "lineframer.h"
 #include "worlddispatch.h"
 
@@ -25,6 +26,7 @@ struct ServerMessage
         AvatarChange,
         AvatarDelete,
         Chat,
+        ScreenedChat, // a chat line the screen set aside: name and text left empty
         NamedText,
         WorldLost,
         Error,
@@ -58,7 +60,9 @@ enum class DecodeResult {
 // welcome's "universe") is still checked: mistyped, it breaks the contract.
 // Read without building a JSON document: the fleet decodes every line its
 // 50 bots hear.
-DecodeResult decodeServerLine(QByteArrayView line, ServerMessage &message);
+// A chat line the screen sets aside is checked all the same, but its
+// text is never decoded.
+DecodeResult decodeServerLine(QByteArrayView line, ServerMessage &message, const ChatScreen &screen = {});
 
 // An event as the control queues it, with the attributes its handler reads.
 struct QueuedWorldEvent
@@ -89,6 +93,7 @@ public:
     enum class Fault { None, LineTooLong, NotAnObject, BadField };
 
     void append(const QByteArray &bytes);
+    void setChatScreen(ChatScreen screen) { m_screen = std::move(screen); }
     // The next decoded message; false when no whole line is left or on a fault.
     bool next(ServerMessage &message);
 
@@ -97,6 +102,7 @@ public:
 
 private:
     LineFramer m_framer;
+    ChatScreen m_screen;
     Fault m_fault = Fault::None;
 };
 

@@ -1,6 +1,7 @@
 #include "universesession.h"
 
 #include "hostresolver.h"
+#include "requesttext.h"
 #include "resultcodes.h"
 #include "waitstop.h"
 
@@ -163,7 +164,7 @@ void UniverseSession::close(bool sayBye)
     ++m_serial;
 }
 
-qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint32 *id, SendQueue::Kind kind)
+qint32 UniverseSession::openState() const
 {
     switch (m_state) {
     case State::Idle:
@@ -171,8 +172,29 @@ qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint3
     case State::Lost: return ResultCode::ConnectionLost;
     case State::Open: break;
     }
+    return ResultCode::Success;
+}
+
+qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint32 *id, SendQueue::Kind kind)
+{
+    if (const qint32 rc = openState())
+        return rc;
     const qint32 requestId = nextId();
-    const QByteArray line = requestLine(op, requestId, fields);
+    return queueLine(requestLine(op, requestId, fields), requestId, id, kind);
+}
+
+qint32 UniverseSession::sendText(QByteArrayView op, QByteArrayView fieldsBefore, const QString &text,
+                                 SendQueue::Kind kind)
+{
+    if (const qint32 rc = openState())
+        return rc;
+    const qint32 requestId = nextId();
+    return queueLine(RequestText::line(op, requestId, fieldsBefore, RequestText::cachedJsonString(text)),
+                     requestId, nullptr, kind);
+}
+
+qint32 UniverseSession::queueLine(const QByteArray &line, qint32 requestId, qint32 *id, SendQueue::Kind kind)
+{
     // The server would close the connection on a longer line.
     if (line.size() > LineFramer::MaxLineBytes)
         return ResultCode::BadRequest;
@@ -198,6 +220,12 @@ qint32 UniverseSession::send(const QString &op, const QJsonObject &fields, qint3
     if (id)
         *id = requestId;
     return ResultCode::Success;
+}
+
+void UniverseSession::flush()
+{
+    if (m_state == State::Open && m_socket && m_socket->bytesToWrite() > 0)
+        m_socket->flush();
 }
 
 bool UniverseSession::writeLine(const QByteArray &line)
@@ -317,6 +345,7 @@ void UniverseSession::handleMessage(const ServerMessage &message)
         if (message.rc == ResultCode::ShuttingDown)
             lose(QStringLiteral("the universe is shutting down"));
         return; // otherwise the server closes next; that close ends the session
+    case Kind::ScreenedChat: return;
     default: m_events(message); return;
     }
 }

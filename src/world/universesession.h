@@ -75,6 +75,9 @@ public:
     void setConnectTimeout(int ms) { m_times.connectMs = ms; }
     void setReplyTimeout(int ms) { m_times.replyMs = ms; }
 
+    // Chat lines the owner drops unread are set aside as they are read.
+    void setChatScreen(ChatScreen screen) { m_stream.setChatScreen(std::move(screen)); }
+
     State state() const { return m_state; }
     bool isOpen() const { return m_state == State::Open; }
     // Open, with the socket still up as far as Qt knows.
@@ -102,6 +105,14 @@ public:
     // returns to the event loop, or later, when the queue holds it.
     qint32 send(const QString &op, const QJsonObject &fields, qint32 *id = nullptr,
                 SendQueue::Kind kind = SendQueue::Kind::Kept);
+    // send() for a request whose last member is "text": {"op":op, the
+    // members of fieldsBefore, "text":text} with no id asked for. The text
+    // is encoded once for a run of sessions that send the same one.
+    qint32 sendText(QByteArrayView op, QByteArrayView fieldsBefore, const QString &text,
+                    SendQueue::Kind kind = SendQueue::Kind::Kept);
+    // Writes what send() left in the socket's buffer now; it may find the
+    // connection broken and lose the session.
+    void flush();
     // Sends a request and waits for its reply: the reply's rc, RC_TIMEOUT or
     // RC_CONNECTION_LOST. The reply is stored in *reply when it came.
     qint32 request(const QString &op, const QJsonObject &fields, ServerMessage *reply);
@@ -110,6 +121,8 @@ public:
     void lose(const QString &why);
 
 private:
+    qint32 openState() const;
+    qint32 queueLine(const QByteArray &line, qint32 requestId, qint32 *id, SendQueue::Kind kind);
     qint32 connectSocket(const QString &host, quint16 port);
     bool waitForConnect(const QDeadlineTimer &deadline);
     bool waitForLine(const QDeadlineTimer &deadline);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chatscreen.h"
 #include "worlddispatch.h"
 
 #include <QString>
@@ -67,6 +68,16 @@ public:
         Q_UNUSED(session)
         return false;
     }
+
+    // Puts the requests sent since the last call onto the wire now, in as
+    // few writes as they fit, rather than when the loop next finds the
+    // connection writable: the fleet calls it once per pass, so each
+    // connection gets one write per loop turn.
+    virtual void flushRequests() {}
+
+    // Chat lines the screen sets aside are never queued or raised. A
+    // control that reads no raw lines ignores it and raises them all.
+    virtual void setChatScreen(ChatScreen screen) { Q_UNUSED(screen) }
 
     using NoticeHandler = std::function<void(const QString &text)>;
     // Called when events become due on a control that had none, as their

@@ -125,6 +125,41 @@ private slots:
         QCOMPARE(f.said(), QStringList{u"[bot9]:      hi"_s});
     }
 
+    // The own bots' lines are set aside as they are read, before decoding;
+    // only those the intake would drop with nothing done, so whatever
+    // such a line makes happen still happens.
+    void screensOnlyLinesDroppedUnread_data()
+    {
+        QTest::addColumn<QString>("speaker");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("screened");
+        QTest::addColumn<QStringList>("effects"); // whispers, then the relayed texts
+        QTest::newRow("own bot's relayed line")
+            << u"[Bot9]"_s << u"Ann:      hello"_s << true << QStringList();
+        QTest::newRow("own bot's emote") << u"[Bot9]"_s << u"Ann waves"_s << true << QStringList();
+        QTest::newRow("own bot's trigger phrase")
+            << u"[Bot9]"_s << u"got tevo"_s << false << QStringList{u"12:Whisper:12:What's it to you? >_<"_s};
+        QTest::newRow("own bot's command") << u"[Bot9]"_s << u"#zzz"_s << false << QStringList();
+        QTest::newRow("mark before the text") << u"[Bot9]"_s << u"\ufeff#who"_s << false << QStringList();
+        QTest::newRow("a peer sharing an own bot's name")
+            << u"[Bot3]"_s << u"Zed: hi"_s << false << QStringList{u"Zed:       hi"_s};
+        QTest::newRow("another bot") << u"[Other]"_s << u"hi"_s << false
+                                     << QStringList{u"[Other]:      hi"_s};
+        QTest::newRow("a person") << u"Ann"_s << u"hi"_s << false << QStringList{u"Ann:      hi"_s};
+    }
+    void screensOnlyLinesDroppedUnread()
+    {
+        QFETCH(QString, speaker);
+        QFETCH(QString, text);
+        QFETCH(bool, screened);
+        QFETCH(QStringList, effects);
+        IntakeFixture f;
+        f.fixture.state().slot(12).Peers.add(u"[Bot3]"_s, 12);
+        f.hear(12, 12, text, speaker);
+        QCOMPARE(f.fixture.sdk(12).screenedCount(), screened ? 1 : 0);
+        QCOMPARE(f.whispers() + f.said(), effects);
+    }
+
     void splitsNamedText_data()
     {
         QTest::addColumn<QString>("named");

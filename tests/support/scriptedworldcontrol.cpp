@@ -31,8 +31,26 @@ void ScriptedWorldControl::queueResults(WorldOperation operation, const QList<qi
         queue.push_back(result);
 }
 
+bool ScriptedWorldControl::screenedOut(WorldEvent event, const QMap<qint32, QVariant> &attributes)
+{
+    if (event != WorldEvent::ChatHeard || !m_screen)
+        return false;
+    const QString text = attributes.value(WorldAttribute::ChatMessage).toString();
+    // The network control screens only texts that came without escapes.
+    const bool needsEscapes = std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c == u'"' || c == u'\\' || c.isSurrogate();
+    });
+    if (needsEscapes || !m_screen(attributes.value(WorldAttribute::ChatSession).toInt(),
+                                  attributes.value(WorldAttribute::AvatarName).toString(), text.toUtf8()))
+        return false;
+    ++m_screened;
+    return true;
+}
+
 void ScriptedWorldControl::queueEvent(WorldEvent event, const QMap<qint32, QVariant> &attributes)
 {
+    if (screenedOut(event, attributes))
+        return;
     m_events.emplace_back(event, attributes);
     if (m_events.size() == 1)
         announceDueEvents();
@@ -48,6 +66,8 @@ bool ScriptedWorldControl::hasDueArrivalOf(qint32 session) const
 
 void ScriptedWorldControl::raiseNow(WorldEvent event, const QMap<qint32, QVariant> &attributes)
 {
+    if (screenedOut(event, attributes))
+        return;
     raiseWith(event, attributes);
 }
 

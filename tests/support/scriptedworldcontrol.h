@@ -43,6 +43,12 @@ public:
     // Raises at once, as if ProcessEvents had been called for this one event.
     void raiseNow(WorldEvent event, const QMap<qint32, QVariant> &attributes = {});
 
+    // Chat the program's screen sets aside is neither queued nor raised,
+    // as the network control sets it aside while reading: every test that
+    // hears a line checks the screen against what the handlers would do.
+    void setChatScreen(ChatScreen screen) override { m_screen = std::move(screen); }
+    int screenedCount() const { return m_screened; }
+
     // While backed up, SayIfRoom says nothing and returns RC_TOO_FAST, as
     // for a bot whose universe has fallen behind; Say still goes.
     void setBackedUp(bool backedUp) { m_backedUp = backedUp; }
@@ -86,6 +92,7 @@ public:
 private:
     qint32 record(WorldOperation operation, QVariantList arguments);
     void raiseWith(WorldEvent event, const QMap<qint32, QVariant> &attributes);
+    bool screenedOut(WorldEvent event, const QMap<qint32, QVariant> &attributes);
 
     int m_slot;
     ScriptedJournal *m_journal;
@@ -98,6 +105,8 @@ private:
     QString m_connectedUniverse;
     std::function<void(WorldOperation)> m_observer;
     bool m_backedUp = false;
+    ChatScreen m_screen;
+    int m_screened = 0;
 };
 
 // The calls of all slots in the order they were made, for tests of the

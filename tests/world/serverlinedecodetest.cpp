@@ -94,6 +94,60 @@ private slots:
         QFETCH(int, result);
         ServerMessage message;
         QCOMPARE(int(decodeServerLine(line, message)), result);
+        // A screen that would set every chat line aside changes no verdict
+        // on a broken one.
+        if (result != int(DecodeResult::Ok))
+            QCOMPARE(int(decodeServerLine(line, message,
+                                          [](qint32, const QString &, QByteArrayView) { return true; })),
+                     result);
+    }
+
+    // The screen sees the session, the decoded name and the text as it
+    // came; what it sets aside keeps no text, and a text with escapes is
+    // never offered to it.
+    void screensChatAsRead_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<QByteArray>("rawText");
+        QTest::newRow("plain text")
+            << "{\"ev\":\"chat\",\"session\":7,\"name\":\"[Bot1]\",\"text\":\"Ann:      hi\"}"_ba << true
+            << "Ann:      hi"_ba;
+        QTest::newRow("UTF-8 kept as it came")
+            << "{\"ev\":\"chat\",\"session\":7,\"name\":\"[Bot1]\",\"text\":\"gr\xc3\xbc\xc3\x9f\"}"_ba
+            << true << "gr\xc3\xbc\xc3\x9f"_ba;
+        QTest::newRow("escaped name decoded")
+            << "{\"ev\":\"chat\",\"session\":7,\"name\":\"[Bot\\u0031]\",\"text\":\"x\"}"_ba << true
+            << "x"_ba;
+        QTest::newRow("escaped text not offered")
+            << "{\"ev\":\"chat\",\"session\":7,\"name\":\"[Bot1]\",\"text\":\"a\\nb\"}"_ba << false
+            << QByteArray();
+        QTest::newRow("not chat") << "{\"ev\":\"named_text\",\"text\":\"[Bot1]: x\"}"_ba << false
+                                  << QByteArray();
+    }
+    void screensChatAsRead()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, offered);
+        QFETCH(QByteArray, rawText);
+        QByteArray seen;
+        QString seenName;
+        qint32 seenSession = 0;
+        const ChatScreen screen = [&](qint32 session, const QString &name, QByteArrayView text) {
+            seenSession = session;
+            seenName = name;
+            seen = text.toByteArray();
+            return true;
+        };
+        ServerMessage message;
+        QCOMPARE(decodeServerLine(line, message, screen), DecodeResult::Ok);
+        QCOMPARE(message.kind == ServerMessage::Kind::ScreenedChat, offered);
+        QCOMPARE(seen, rawText);
+        if (offered) {
+            QCOMPARE(seenName, u"[Bot1]"_s);
+            QCOMPARE(seenSession, 7);
+            QVERIFY(message.text.isEmpty());
+        }
     }
 };
 

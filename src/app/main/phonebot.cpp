@@ -1,5 +1,4 @@
 #include "app/datafolder.h"
-#include "app/desktopprogram.h"
 #include "app/displaycheck.h"
 #include "app/headlessprogram.h"
 #include "app/programoptions.h"
@@ -7,8 +6,22 @@
 #include "app/stderrline.h"
 #include "tevoversion.h"
 
-#include <QApplication>
 #include <QTimer>
+
+#if TEVO_WINDOWLESS_ONLY
+#include <QCoreApplication>
+#else
+#include "app/desktopprogram.h"
+
+#include <QApplication>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+#endif
 
 #include <memory>
 
@@ -38,6 +51,29 @@ int refuseArguments(const QString &reason)
     writeStderrLine(QStringLiteral("tevo-phonebot: %1 See tevo-phonebot --help.").arg(reason));
     return 2;
 }
+
+#if !TEVO_WINDOWLESS_ONLY
+// The windowless program is built a second time without the window's
+// libraries (Widgets, Gui, X11, fonts), which a fleet that never opens a
+// window would otherwise keep mapped for its whole run. It lies beside this
+// one; where it is missing this program runs windowless itself.
+void becomeWindowlessProgram(char **argv)
+{
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return;
+    std::string path(self, std::size_t(length));
+    path.resize(path.rfind('/') + 1);
+    path += "tevo-phonebot-headless";
+    if (::access(path.c_str(), X_OK) != 0)
+        return;
+    ::execv(path.c_str(), argv);
+    writeStderrLine(
+        QStringLiteral("tevo-phonebot: cannot start %1: %2; running as is")
+            .arg(QString::fromLocal8Bit(path.c_str()), QString::fromLocal8Bit(std::strerror(errno))));
+}
+#endif
 } // namespace
 
 int main(int argc, char **argv)
@@ -50,6 +86,11 @@ int main(int argc, char **argv)
     // Qt's own options (-style, -platform...) are known only once the
     // window's application object has taken them out; until then a
     // command line that does not read may still be one for the window.
+#if TEVO_WINDOWLESS_ONLY
+    constexpr bool window = false;
+    if (!parsed)
+        return refuseArguments(options.errorText());
+#else
     const bool window =
         parsed ? !options.windowless()
                : windowRequested(argc, argv,
@@ -57,6 +98,8 @@ int main(int argc, char **argv)
                                   "--show", "--set", "--password-stdin", "--apply"});
     if (!parsed && !window)
         return refuseArguments(options.errorText());
+    if (!window)
+        becomeWindowlessProgram(argv);
     if (window) {
         const QString problem = displayProblem();
         if (!problem.isEmpty()) {
@@ -66,12 +109,17 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+#endif
     // Qt's GLib dispatcher costs the headless fleet more per pass than Qt's
     // own poll one, and nothing there needs GLib.
     if (!window && qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
+#if TEVO_WINDOWLESS_ONLY
+    const auto application = std::make_unique<QCoreApplication>(argc, argv);
+#else
     const std::unique_ptr<QCoreApplication> application =
         window ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+#endif
     QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("TeVo PhoneBot"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(TevoVersion::Text));
@@ -92,5 +140,9 @@ int main(int argc, char **argv)
         writeStderrLine(QStringLiteral("tevo-phonebot: ") + error);
         return 2;
     }
+#if TEVO_WINDOWLESS_ONLY
+    return run<HeadlessProgram>(*fleetOptions);
+#else
     return options.headless() ? run<HeadlessProgram>(*fleetOptions) : run<DesktopProgram>(*fleetOptions);
+#endif
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <vector>
 
 #include <netinet/in.h>
@@ -21,6 +22,13 @@ namespace {
 constexpr qint64 ReadChunkBytes = 256 * 1024;
 // Lines handed to one writev; the kernel's limit is 1024.
 constexpr int WriteBatch = 512;
+
+qint64 steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 } // namespace
 
 ClientConnection::ClientConnection(int fd, QByteArray nonce, OutputFlusher &flusher,
@@ -142,7 +150,7 @@ void ClientConnection::readInput()
         m_partialLineTimer->stop();
     else if (!m_partialLineTimer->isActive() || std::find(begin, end, '\n') != end)
         m_partialLineTimer->start();
-    m_requests.append(begin, got);
+    m_requests.append(begin, got, steadyNowNs());
     serveLines();
 }
 
@@ -151,7 +159,7 @@ void ClientConnection::serveLines()
     QByteArray line;
     while (!m_closing && !m_paused) {
         switch (m_requests.next(line)) {
-        case RequestFramer::Next::Line: emit lineReceived(line); break;
+        case RequestFramer::Next::Line: emit lineReceived(line, m_requests.lineArrivedNs()); break;
         case RequestFramer::Next::TooLong: emit lineTooLong(); return;
         case RequestFramer::Next::NeedMore: return;
         }

@@ -90,7 +90,9 @@ public:
     void flushWritten();
 
 signals:
-    void lineReceived(const QByteArray &line);
+    // `arrivedNs`: when the read that finished the line came in, on the
+    // steady clock in nanoseconds.
+    void lineReceived(const QByteArray &line, qint64 arrivedNs);
     // The client sent a line longer than the protocol allows.
     void lineTooLong();
     // A time limit ran out; `text` says which.

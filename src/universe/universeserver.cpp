@@ -57,7 +57,9 @@ void UniverseServer::accept(int fd)
     const ConnectionTimeouts timeouts{timerMs(m_limits.loginTimeoutS), timerMs(m_limits.partialLineTimeoutS)};
     auto *client = new ClientConnection(fd, makeNonce(), *m_flusher, timeouts, this);
     connect(client, &ClientConnection::lineReceived, this,
-            [this, client](const QByteArray &line) { m_universe->handleLine(*client, line); });
+            [this, client](const QByteArray &line, qint64 arrivedNs) {
+                m_universe->handleLine(*client, line, arrivedNs);
+            });
     connect(client, &ClientConnection::lineTooLong, this, [this, client] {
         m_universe->fail(*client, ResultCode::BadRequest,
                          QStringLiteral("a line is longer than 65536 bytes"));

@@ -63,6 +63,9 @@ ClientConnection::~ClientConnection()
 {
     if (m_flushScheduled)
         m_flusher.forget(this);
+    releaseSpeakers();
+    m_outputBytes = 0;
+    account();
     // The notifiers leave the event loop before their descriptor closes.
     delete m_readNotifier;
     delete m_writeNotifier;
@@ -82,6 +85,12 @@ void ClientConnection::send(const QByteArray &line)
         if (m_outputBytes > MaxQueuedBytes)
             cut();
         return;
+    }
+    account();
+    if (m_outputBytes > HoldBytes && !m_givenUp) {
+        ClientConnection *speaker = m_flusher.serving();
+        if (speaker && speaker != this)
+            speaker->holdFor(this);
     }
     if (!m_flushScheduled) {
         m_flushScheduled = true;
@@ -128,6 +137,72 @@ void ClientConnection::pauseFor(int ms, std::function<void()> then)
     });
 }
 
+void ClientConnection::holdFor(ClientConnection *listener)
+{
+    if (m_heldBy || m_closing)
+        return;
+    m_heldBy = listener;
+    listener->m_holding.emplace_back(this);
+    if (!listener->m_holdTimer) {
+        listener->m_holdTimer = new QTimer(listener);
+        listener->m_holdTimer->setSingleShot(true);
+        connect(listener->m_holdTimer, &QTimer::timeout, listener, [listener] {
+            // Taking nothing for so long, even with its speakers held, is
+            // not being slow: this listener holds no one again, and the
+            // queue limit decides its fate.
+            listener->m_givenUp = true;
+            listener->releaseSpeakers();
+        });
+    }
+    if (!listener->m_holdTimer->isActive())
+        listener->m_holdTimer->start(HoldGraceMs);
+}
+
+void ClientConnection::release()
+{
+    m_heldBy = nullptr;
+    if (m_closing)
+        return;
+    // Served from the loop, not from inside the listener's write.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_heldBy || m_closing || m_paused)
+                return;
+            serveLines();
+        },
+        Qt::QueuedConnection);
+}
+
+void ClientConnection::releaseSpeakers()
+{
+    if (m_holdTimer)
+        m_holdTimer->stop();
+    std::vector<QPointer<ClientConnection>> holding;
+    holding.swap(m_holding);
+    for (const QPointer<ClientConnection> &speaker : holding) {
+        if (speaker && speaker->m_heldBy == this)
+            speaker->release();
+    }
+}
+
+void ClientConnection::updateReading()
+{
+    if (!m_readNotifier || m_closing || m_paused)
+        return;
+    // A held connection is still read, so its lines are known by when
+    // they came; past a bound the rest waits in its socket.
+    const bool reading = !m_heldBy || m_requests.buffered() < HeldReadBytes;
+    if (m_readNotifier->isEnabled() != reading)
+        m_readNotifier->setEnabled(reading);
+}
+
+void ClientConnection::account()
+{
+    m_flusher.addQueued(m_outputBytes - m_accountedBytes);
+    m_accountedBytes = m_outputBytes;
+}
+
 void ClientConnection::readInput()
 {
     thread_local std::vector<char> buffer(ReadChunkBytes);
@@ -157,13 +232,19 @@ void ClientConnection::readInput()
 void ClientConnection::serveLines()
 {
     QByteArray line;
-    while (!m_closing && !m_paused) {
-        switch (m_requests.next(line)) {
-        case RequestFramer::Next::Line: emit lineReceived(line, m_requests.lineArrivedNs()); break;
-        case RequestFramer::Next::TooLong: emit lineTooLong(); return;
-        case RequestFramer::Next::NeedMore: return;
+    while (!m_closing && !m_paused && !m_heldBy) {
+        const RequestFramer::Next next = m_requests.next(line);
+        if (next == RequestFramer::Next::TooLong) {
+            emit lineTooLong();
+            return;
         }
+        if (next == RequestFramer::Next::NeedMore)
+            break;
+        m_flusher.setServing(this);
+        emit lineReceived(line, m_requests.lineArrivedNs());
+        m_flusher.setServing(nullptr);
     }
+    updateReading();
 }
 
 void ClientConnection::writeQueued()
@@ -221,12 +302,20 @@ void ClientConnection::afterWrite()
         cut();
         return;
     }
+    const bool progressed = m_outputBytes < m_accountedBytes;
+    account();
     if (!outputPending()) {
         m_output.clear(); // keeps its room for the next pass
         m_outputHead = 0;
     } else if (m_outputHead > 1024) {
         m_output.erase(m_output.begin(), m_output.begin() + static_cast<std::ptrdiff_t>(m_outputHead));
         m_outputHead = 0;
+    }
+    if (!m_holding.empty()) {
+        if (m_outputBytes <= HoldBytes / 2)
+            releaseSpeakers();
+        else if (progressed)
+            m_holdTimer->start(); // the grace counts from the last progress
     }
     // Wait for room only while there is something to write.
     const bool waiting = outputPending();
@@ -241,6 +330,7 @@ void ClientConnection::closeOutput()
     // A half close lets the last lines arrive; the client's own close then
     // ends the connection (or the grace period does).
     m_outputClosed = true;
+    releaseSpeakers();
     m_writeNotifier->setEnabled(false);
     m_readNotifier->setEnabled(true);
     ::shutdown(m_fd, SHUT_WR);
@@ -253,6 +343,8 @@ void ClientConnection::cut()
     m_outputHead = 0;
     m_outputBytes = 0;
     m_outputOffset = 0;
+    account();
+    releaseSpeakers();
     delete m_readNotifier;
     delete m_writeNotifier;
     m_readNotifier = m_writeNotifier = nullptr;

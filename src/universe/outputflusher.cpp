@@ -60,6 +60,11 @@ void OutputFlusher::forget(ClientConnection *connection)
     m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), connection), m_pending.end());
 }
 
+void OutputFlusher::addQueued(qint64 delta)
+{
+    m_queuedBytes += delta;
+}
+
 void OutputFlusher::flushAll()
 {
     m_posted = false;

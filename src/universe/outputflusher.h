@@ -38,6 +38,15 @@ public:
     // The connection goes away before its turn.
     void forget(ClientConnection *connection);
 
+    // The connection whose line is being served, or nullptr: a listener
+    // its line leaves too much waiting for holds it back.
+    void setServing(ClientConnection *connection) { m_serving = connection; }
+    ClientConnection *serving() const { return m_serving; }
+
+    // Bytes queued over every connection, not yet taken by the kernel.
+    void addQueued(qint64 delta);
+    qint64 queuedBytes() const { return m_queuedBytes; }
+
 private:
     void flushAll();
     void stopHelpers();
@@ -47,6 +56,8 @@ private:
 
     std::vector<ClientConnection *> m_pending;
     bool m_posted = false;
+    ClientConnection *m_serving = nullptr;
+    qint64 m_queuedBytes = 0;
 
     std::vector<std::thread> m_helpers;
     std::mutex m_mutex;

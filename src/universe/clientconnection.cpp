@@ -22,6 +22,9 @@ namespace {
 constexpr qint64 ReadChunkBytes = 256 * 1024;
 // Lines handed to one writev; the kernel's limit is 1024.
 constexpr int WriteBatch = 512;
+// Queue entries an emptied queue keeps room for; what a burst grew beyond
+// that goes back to the heap.
+constexpr std::size_t KeptEntries = 256;
 
 qint64 steadyNowNs()
 {
@@ -305,7 +308,10 @@ void ClientConnection::afterWrite()
     const bool progressed = m_outputBytes < m_accountedBytes;
     account();
     if (!outputPending()) {
-        m_output.clear(); // keeps its room for the next pass
+        if (m_output.capacity() > KeptEntries)
+            std::vector<QByteArray>().swap(m_output);
+        else
+            m_output.clear(); // keeps its room for the next pass
         m_outputHead = 0;
     } else if (m_outputHead > 1024) {
         m_output.erase(m_output.begin(), m_output.begin() + static_cast<std::ptrdiff_t>(m_outputHead));

@@ -9,6 +9,7 @@
 #include <vector>
 
 class ClientConnection;
+class QTimer;
 
 // Hands every connection's queued lines to the kernel once per pass of the
 // event loop: a fan-out only queues shared lines, and each connection that
@@ -49,6 +50,7 @@ public:
 
 private:
     void flushAll();
+    void trimIfDrained();
     void stopHelpers();
     void helperLoop();
     // Writes connections of round `round` while any are unclaimed.
@@ -58,6 +60,9 @@ private:
     bool m_posted = false;
     ClientConnection *m_serving = nullptr;
     qint64 m_queuedBytes = 0;
+    // Runs while a burst's queues drain; the heap they took goes back to
+    // the system once they have.
+    QTimer *m_trimTimer = nullptr;
 
     std::vector<std::thread> m_helpers;
     std::mutex m_mutex;

@@ -90,7 +90,7 @@ void ClientConnection::send(const QByteArray &line)
         return;
     }
     account();
-    if (m_outputBytes > HoldBytes && !m_givenUp) {
+    if (m_outputBytes > HoldBytes && !m_givenUp && m_flusher.underPressure()) {
         ClientConnection *speaker = m_flusher.serving();
         if (speaker && speaker != this)
             speaker->holdFor(this);

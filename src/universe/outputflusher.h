@@ -47,6 +47,11 @@ public:
     // Bytes queued over every connection, not yet taken by the kernel.
     void addQueued(qint64 delta);
     qint64 queuedBytes() const { return m_queuedBytes; }
+    // Whether the queues hold enough that slow listeners should hold their
+    // speakers back. Below it, a listener that lags a little costs only
+    // its own queue, and the others get their lines at once.
+    bool underPressure() const { return m_queuedBytes >= PressureBytes; }
+    static constexpr qint64 PressureBytes = 32 * 1024 * 1024;
 
 private:
     void flushAll();

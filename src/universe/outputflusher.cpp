@@ -81,8 +81,15 @@ void OutputFlusher::addQueued(qint64 delta)
 
 void OutputFlusher::trimIfDrained()
 {
-    if (m_queuedBytes >= TrimFromBytes / 8)
+    // Trimming walks the whole heap on the loop's thread, so it waits for
+    // the burst to be over: drained at two checks in a row.
+    if (m_queuedBytes >= TrimFromBytes / 8) {
+        m_calmChecks = 0;
         return;
+    }
+    if (++m_calmChecks < 2)
+        return;
+    m_calmChecks = 0;
     m_trimTimer->stop();
     // Freed queues leave glibc's arenas holding their pages; without this
     // a burst's peak would stay the server's size for good.

@@ -68,6 +68,7 @@ private:
     // Runs while a burst's queues drain; the heap they took goes back to
     // the system once they have.
     QTimer *m_trimTimer = nullptr;
+    int m_calmChecks = 0;
 
     std::vector<std::thread> m_helpers;
     std::mutex m_mutex;

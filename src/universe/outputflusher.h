@@ -50,8 +50,9 @@ public:
     // Whether the queues hold enough that slow listeners should hold their
     // speakers back. Below it, a listener that lags a little costs only
     // its own queue, and the others get their lines at once.
-    bool underPressure() const { return m_queuedBytes >= PressureBytes; }
+    bool underPressure() const { return m_queuedBytes >= m_pressureBytes; }
     static constexpr qint64 PressureBytes = 32 * 1024 * 1024;
+    void setPressureBytes(qint64 bytes) { m_pressureBytes = bytes; }
 
 private:
     void flushAll();
@@ -65,6 +66,7 @@ private:
     bool m_posted = false;
     ClientConnection *m_serving = nullptr;
     qint64 m_queuedBytes = 0;
+    qint64 m_pressureBytes = PressureBytes;
     // Runs while a burst's queues drain; the heap they took goes back to
     // the system once they have.
     QTimer *m_trimTimer = nullptr;

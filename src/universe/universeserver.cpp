@@ -32,6 +32,11 @@ void UniverseServer::setWriteHelpers(int helpers)
     m_flusher->setHelpers(helpers);
 }
 
+void UniverseServer::setHoldPressure(qint64 bytes)
+{
+    m_flusher->setPressureBytes(bytes);
+}
+
 bool UniverseServer::listen(const QHostAddress &address, quint16 port)
 {
     return m_listener->listen(address, port);

@@ -35,7 +35,9 @@ constexpr int Listeners = 1000;
 class CrowdMember final
 {
 public:
-    explicit CrowdMember(quint16 port)
+    // A bot speaks at whatever rate it likes; a person would meet the chat
+    // limit's burst within the benchmark's first iterations.
+    CrowdMember(quint16 port, bool bot) : m_bot(bot)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         sockaddr_in address{};
@@ -97,8 +99,12 @@ private:
     {
         if (m_step == 0) {
             const QByteArray nonce = message.value(QLatin1String("nonce")).toString().toLatin1();
-            send(R"({"op":"login","id":1,"citizen":1,"bot":false,"proof":")" +
-                 loginProof(QStringLiteral("pw"), nonce) + "\"}\n");
+            if (m_bot)
+                send(R"({"op":"login","id":1,"citizen":1,"bot":true,"name":"Speaker","proof":")" +
+                     loginProof(QStringLiteral("priv"), nonce) + "\"}\n");
+            else
+                send(R"({"op":"login","id":1,"citizen":1,"bot":false,"proof":")" +
+                     loginProof(QStringLiteral("pw"), nonce) + "\"}\n");
             m_step = 1;
         } else if (m_step == 1) {
             send(R"({"op":"enter","id":2,"world":"Crowd"})"
@@ -109,6 +115,7 @@ private:
         }
     }
 
+    bool m_bot = false;
     int m_fd = -1;
     QByteArray m_pending;
     QByteArray m_outgoing;
@@ -139,7 +146,9 @@ bool spin(Crowd &crowd, Done done, int timeoutMs = 60000)
 void BM_SayToWorld(benchmark::State &state)
 {
     auto config = UniverseConfig::fromJson(
-        R"({"citizens":[{"number":1,"name":"Crowd","password":"pw"}],"worlds":[{"name":"Crowd"}]})", nullptr);
+        R"({"citizens":[{"number":1,"name":"Crowd","password":"pw","privilege_password":"priv"}],)"
+        R"("worlds":[{"name":"Crowd"}]})",
+        nullptr);
     UniverseServer server(std::move(*config));
     if (!server.listen(QHostAddress::LocalHost, 0)) {
         state.SkipWithError("cannot listen");
@@ -150,7 +159,7 @@ void BM_SayToWorld(benchmark::State &state)
     // backlog and costs a SYN retry second each.
     for (int i = 0; i <= Listeners; i += 25) {
         for (int j = i; j < std::min(i + 25, Listeners + 1); ++j)
-            crowd.push_back(std::make_unique<CrowdMember>(server.serverPort()));
+            crowd.push_back(std::make_unique<CrowdMember>(server.serverPort(), j == 0));
         if (!spin(crowd, [&] {
                 return std::all_of(crowd.begin(), crowd.end(), [](auto &m) { return m->entered(); });
             })) {
@@ -158,6 +167,7 @@ void BM_SayToWorld(benchmark::State &state)
             return;
         }
     }
+    // The first member, the one bot.
     CrowdMember *speaker = crowd.front().get();
     const auto heard = [&] {
         qint64 total = 0;

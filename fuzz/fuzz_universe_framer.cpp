@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool failed = false;
     QByteArray line;
     for (qsizetype at = 0; at < bytes.size() && !failed; at += step) {
-        framer.append(bytes.constData() + at, std::min(step, bytes.size() - at));
+        framer.append(bytes.constData() + at, std::min(step, bytes.size() - at), at);
         for (RequestFramer::Next next;
              !failed && (next = framer.next(line)) != RequestFramer::Next::NeedMore;) {
             if (next == RequestFramer::Next::TooLong)

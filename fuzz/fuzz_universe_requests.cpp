@@ -100,17 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Peer other(flusher);
     Peer fuzzed(flusher);
     universe.attach(*other.connection);
-    universe.handleLine(*other.connection, login(*other.connection, 1, false));
-    universe.handleLine(*other.connection, R"({"op":"enter","id":2,"world":"Alpha"})");
-    universe.handleLine(*other.connection, R"({"op":"state","id":3,"x":1})");
+    universe.handleLine(*other.connection, login(*other.connection, 1, false), 0);
+    universe.handleLine(*other.connection, R"({"op":"enter","id":2,"world":"Alpha"})", 0);
+    universe.handleLine(*other.connection, R"({"op":"state","id":3,"x":1})", 0);
 
     universe.attach(*fuzzed.connection);
     const int who = data[0] % 4;
     if (who > 0)
-        universe.handleLine(*fuzzed.connection, login(*fuzzed.connection, who == 3 ? 9 : 1, who == 2));
+        universe.handleLine(*fuzzed.connection, login(*fuzzed.connection, who == 3 ? 9 : 1, who == 2), 0);
     if (who > 1) {
-        universe.handleLine(*fuzzed.connection, R"({"op":"enter","id":2,"world":"Alpha"})");
-        universe.handleLine(*fuzzed.connection, R"({"op":"state","id":3})");
+        universe.handleLine(*fuzzed.connection, R"({"op":"enter","id":2,"world":"Alpha"})", 0);
+        universe.handleLine(*fuzzed.connection, R"({"op":"state","id":3})", 0);
     }
 
     LineFramer framer;
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                   '\n');
     QByteArray line;
     while (!fuzzed.connection->isClosing() && framer.takeLine(line))
-        universe.handleLine(*fuzzed.connection, line);
+        universe.handleLine(*fuzzed.connection, line, 0);
 
     // Writes what the requests queued, and delivers what they scheduled.
     QCoreApplication::sendPostedEvents();

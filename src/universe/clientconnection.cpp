@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <vector>
 
 #include <netinet/in.h>
@@ -21,6 +22,16 @@ namespace {
 constexpr qint64 ReadChunkBytes = 256 * 1024;
 // Lines handed to one writev; the kernel's limit is 1024.
 constexpr int WriteBatch = 512;
+// Queue entries an emptied queue keeps room for; what a burst grew beyond
+// that goes back to the heap.
+constexpr std::size_t KeptEntries = 256;
+
+qint64 steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 } // namespace
 
 ClientConnection::ClientConnection(int fd, QByteArray nonce, OutputFlusher &flusher,
@@ -55,6 +66,9 @@ ClientConnection::~ClientConnection()
 {
     if (m_flushScheduled)
         m_flusher.forget(this);
+    releaseSpeakers();
+    m_outputBytes = 0;
+    account();
     // The notifiers leave the event loop before their descriptor closes.
     delete m_readNotifier;
     delete m_writeNotifier;
@@ -74,6 +88,12 @@ void ClientConnection::send(const QByteArray &line)
         if (m_outputBytes > MaxQueuedBytes)
             cut();
         return;
+    }
+    account();
+    if (m_outputBytes > HoldBytes && !m_givenUp && m_flusher.underPressure()) {
+        ClientConnection *speaker = m_flusher.serving();
+        if (speaker && speaker != this)
+            speaker->holdFor(this);
     }
     if (!m_flushScheduled) {
         m_flushScheduled = true;
@@ -120,6 +140,72 @@ void ClientConnection::pauseFor(int ms, std::function<void()> then)
     });
 }
 
+void ClientConnection::holdFor(ClientConnection *listener)
+{
+    if (m_heldBy || m_closing)
+        return;
+    m_heldBy = listener;
+    listener->m_holding.emplace_back(this);
+    if (!listener->m_holdTimer) {
+        listener->m_holdTimer = new QTimer(listener);
+        listener->m_holdTimer->setSingleShot(true);
+        connect(listener->m_holdTimer, &QTimer::timeout, listener, [listener] {
+            // Taking nothing for so long, even with its speakers held, is
+            // not being slow: this listener holds no one again, and the
+            // queue limit decides its fate.
+            listener->m_givenUp = true;
+            listener->releaseSpeakers();
+        });
+    }
+    if (!listener->m_holdTimer->isActive())
+        listener->m_holdTimer->start(HoldGraceMs);
+}
+
+void ClientConnection::release()
+{
+    m_heldBy = nullptr;
+    if (m_closing)
+        return;
+    // Served from the loop, not from inside the listener's write.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_heldBy || m_closing || m_paused)
+                return;
+            serveLines();
+        },
+        Qt::QueuedConnection);
+}
+
+void ClientConnection::releaseSpeakers()
+{
+    if (m_holdTimer)
+        m_holdTimer->stop();
+    std::vector<QPointer<ClientConnection>> holding;
+    holding.swap(m_holding);
+    for (const QPointer<ClientConnection> &speaker : holding) {
+        if (speaker && speaker->m_heldBy == this)
+            speaker->release();
+    }
+}
+
+void ClientConnection::updateReading()
+{
+    if (!m_readNotifier || m_closing || m_paused)
+        return;
+    // A held connection is still read, so its lines are known by when
+    // they came; past a bound the rest waits in its socket.
+    const bool reading = !m_heldBy || m_requests.buffered() < HeldReadBytes;
+    if (m_readNotifier->isEnabled() != reading)
+        m_readNotifier->setEnabled(reading);
+}
+
+void ClientConnection::account()
+{
+    m_flusher.addQueued(m_outputBytes - m_accountedBytes);
+    m_accountedBytes = m_outputBytes;
+}
+
 void ClientConnection::readInput()
 {
     thread_local std::vector<char> buffer(ReadChunkBytes);
@@ -142,20 +228,26 @@ void ClientConnection::readInput()
         m_partialLineTimer->stop();
     else if (!m_partialLineTimer->isActive() || std::find(begin, end, '\n') != end)
         m_partialLineTimer->start();
-    m_requests.append(begin, got);
+    m_requests.append(begin, got, steadyNowNs());
     serveLines();
 }
 
 void ClientConnection::serveLines()
 {
     QByteArray line;
-    while (!m_closing && !m_paused) {
-        switch (m_requests.next(line)) {
-        case RequestFramer::Next::Line: emit lineReceived(line); break;
-        case RequestFramer::Next::TooLong: emit lineTooLong(); return;
-        case RequestFramer::Next::NeedMore: return;
+    while (!m_closing && !m_paused && !m_heldBy) {
+        const RequestFramer::Next next = m_requests.next(line);
+        if (next == RequestFramer::Next::TooLong) {
+            emit lineTooLong();
+            return;
         }
+        if (next == RequestFramer::Next::NeedMore)
+            break;
+        m_flusher.setServing(this);
+        emit lineReceived(line, m_requests.lineArrivedNs());
+        m_flusher.setServing(nullptr);
     }
+    updateReading();
 }
 
 void ClientConnection::writeQueued()
@@ -213,12 +305,23 @@ void ClientConnection::afterWrite()
         cut();
         return;
     }
+    const bool progressed = m_outputBytes < m_accountedBytes;
+    account();
     if (!outputPending()) {
-        m_output.clear(); // keeps its room for the next pass
+        if (m_output.capacity() > KeptEntries)
+            std::vector<QByteArray>().swap(m_output);
+        else
+            m_output.clear(); // keeps its room for the next pass
         m_outputHead = 0;
     } else if (m_outputHead > 1024) {
         m_output.erase(m_output.begin(), m_output.begin() + static_cast<std::ptrdiff_t>(m_outputHead));
         m_outputHead = 0;
+    }
+    if (!m_holding.empty()) {
+        if (m_outputBytes <= HoldBytes / 2)
+            releaseSpeakers();
+        else if (progressed)
+            m_holdTimer->start(); // the grace counts from the last progress
     }
     // Wait for room only while there is something to write.
     const bool waiting = outputPending();
@@ -233,6 +336,7 @@ void ClientConnection::closeOutput()
     // A half close lets the last lines arrive; the client's own close then
     // ends the connection (or the grace period does).
     m_outputClosed = true;
+    releaseSpeakers();
     m_writeNotifier->setEnabled(false);
     m_readNotifier->setEnabled(true);
     ::shutdown(m_fd, SHUT_WR);
@@ -245,6 +349,8 @@ void ClientConnection::cut()
     m_outputHead = 0;
     m_outputBytes = 0;
     m_outputOffset = 0;
+    account();
+    releaseSpeakers();
     delete m_readNotifier;
     delete m_writeNotifier;
     m_readNotifier = m_writeNotifier = nullptr;

@@ -6,6 +6,7 @@
 #include "wiremessages.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -48,6 +49,16 @@ struct ConnectionTimeouts
 // what the kernel takes, so it can neither stall the server nor make it
 // buffer without bound.
 //
+// Once the queues of all connections together are large
+// (OutputFlusher::underPressure()), a client that reads, only slower than
+// others speak to it, holds the speakers back instead: a line that leaves
+// more than HoldBytes waiting for a listener stops its speaker's lines from
+// being served until that listener has taken most of it. The speaker's further lines are still
+// read (up to HeldReadBytes; beyond that they wait in its socket), keep
+// their order and are all delivered. A listener that holds someone and
+// takes nothing for HoldGraceMs holds no one ever again, and is dropped by
+// the rule above if it stays that way.
+//
 // Nothing here changes the universe synchronously: finished() is always
 // delivered from the event loop, so a fan-out loop may call send() on any
 // number of connections while they fail.
@@ -59,6 +70,9 @@ public:
     static constexpr qint64 MaxQueuedBytes = 1024 * 1024;
     // How long a closing connection may take to hand over its last lines.
     static constexpr int CloseGraceMs = 5000;
+    static constexpr qint64 HoldBytes = 128 * 1024;
+    static constexpr qint64 HeldReadBytes = 256 * 1024;
+    static constexpr int HoldGraceMs = 2000;
 
     ClientConnection(int fd, QByteArray nonce, OutputFlusher &flusher, ConnectionTimeouts timeouts,
                      QObject *parent = nullptr);
@@ -81,6 +95,11 @@ public:
     // and serves them again (unless the connection is closing by then).
     void pauseFor(int ms, std::function<void()> then);
 
+    // Whether a listener's queue holds this connection's lines back.
+    bool isHeld() const { return m_heldBy != nullptr; }
+    // Bytes queued and not yet taken by the kernel.
+    qint64 queuedBytes() const { return m_outputBytes; }
+
     // Writes what is queued; OutputFlusher calls it once per pass.
     void flush();
     // The same in two halves: the writing alone, which a helper thread may
@@ -90,7 +109,9 @@ public:
     void flushWritten();
 
 signals:
-    void lineReceived(const QByteArray &line);
+    // `arrivedNs`: when the read that finished the line came in, on the
+    // steady clock in nanoseconds.
+    void lineReceived(const QByteArray &line, qint64 arrivedNs);
     // The client sent a line longer than the protocol allows.
     void lineTooLong();
     // A time limit ran out; `text` says which.
@@ -107,6 +128,16 @@ private:
     void closeOutput();
     void cut();
     void scheduleFinish();
+    // Keeps the queued-bytes total of the flusher in step with this queue.
+    void account();
+    // The line being served made `listener` wait too long: this
+    // connection's next lines wait for it.
+    void holdFor(ClientConnection *listener);
+    // Serves again once no listener holds it back.
+    void release();
+    // Lets go of every speaker this connection holds back.
+    void releaseSpeakers();
+    void updateReading();
 
     int m_fd = -1;
     OutputFlusher &m_flusher;
@@ -131,4 +162,11 @@ private:
     bool m_closing = false;
     bool m_outputClosed = false;
     bool m_finishScheduled = false;
+    qint64 m_accountedBytes = 0;
+    // Backpressure: the listener this connection waits for, and the
+    // speakers that wait for this one.
+    QPointer<ClientConnection> m_heldBy;
+    std::vector<QPointer<ClientConnection>> m_holding;
+    QTimer *m_holdTimer = nullptr;
+    bool m_givenUp = false; // stalled while holding someone: holds no one
 };

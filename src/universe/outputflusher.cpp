@@ -2,7 +2,11 @@
 
 #include "clientconnection.h"
 
+#include <QTimer>
+
 #include <algorithm>
+
+#include <malloc.h>
 
 namespace {
 // Below this many connections in a pass, waking helpers costs more than
@@ -10,9 +14,17 @@ namespace {
 constexpr std::size_t ParallelFrom = 16;
 // Connections a thread takes at a time.
 constexpr std::size_t Share = 8;
+// Queued bytes that make a burst worth giving back once drained: below
+// this the allocator's own caching is the cheaper choice.
+constexpr qint64 TrimFromBytes = 8 * 1024 * 1024;
+constexpr int TrimCheckMs = 1000;
 } // namespace
 
-OutputFlusher::OutputFlusher(QObject *parent) : QObject(parent) {}
+OutputFlusher::OutputFlusher(QObject *parent) : QObject(parent), m_trimTimer(new QTimer(this))
+{
+    m_trimTimer->setInterval(TrimCheckMs);
+    connect(m_trimTimer, &QTimer::timeout, this, &OutputFlusher::trimIfDrained);
+}
 
 OutputFlusher::~OutputFlusher()
 {
@@ -58,6 +70,30 @@ void OutputFlusher::schedule(ClientConnection *connection)
 void OutputFlusher::forget(ClientConnection *connection)
 {
     m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), connection), m_pending.end());
+}
+
+void OutputFlusher::addQueued(qint64 delta)
+{
+    m_queuedBytes += delta;
+    if (m_queuedBytes >= TrimFromBytes && !m_trimTimer->isActive())
+        m_trimTimer->start();
+}
+
+void OutputFlusher::trimIfDrained()
+{
+    // Trimming walks the whole heap on the loop's thread, so it waits for
+    // the burst to be over: drained at two checks in a row.
+    if (m_queuedBytes >= TrimFromBytes / 8) {
+        m_calmChecks = 0;
+        return;
+    }
+    if (++m_calmChecks < 2)
+        return;
+    m_calmChecks = 0;
+    m_trimTimer->stop();
+    // Freed queues leave glibc's arenas holding their pages; without this
+    // a burst's peak would stay the server's size for good.
+    ::malloc_trim(0);
 }
 
 void OutputFlusher::flushAll()

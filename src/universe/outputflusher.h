@@ -9,6 +9,7 @@
 #include <vector>
 
 class ClientConnection;
+class QTimer;
 
 // Hands every connection's queued lines to the kernel once per pass of the
 // event loop: a fan-out only queues shared lines, and each connection that
@@ -38,8 +39,24 @@ public:
     // The connection goes away before its turn.
     void forget(ClientConnection *connection);
 
+    // The connection whose line is being served, or nullptr: a listener
+    // its line leaves too much waiting for holds it back.
+    void setServing(ClientConnection *connection) { m_serving = connection; }
+    ClientConnection *serving() const { return m_serving; }
+
+    // Bytes queued over every connection, not yet taken by the kernel.
+    void addQueued(qint64 delta);
+    qint64 queuedBytes() const { return m_queuedBytes; }
+    // Whether the queues hold enough that slow listeners should hold their
+    // speakers back. Below it, a listener that lags a little costs only
+    // its own queue, and the others get their lines at once.
+    bool underPressure() const { return m_queuedBytes >= m_pressureBytes; }
+    static constexpr qint64 PressureBytes = 32 * 1024 * 1024;
+    void setPressureBytes(qint64 bytes) { m_pressureBytes = bytes; }
+
 private:
     void flushAll();
+    void trimIfDrained();
     void stopHelpers();
     void helperLoop();
     // Writes connections of round `round` while any are unclaimed.
@@ -47,6 +64,13 @@ private:
 
     std::vector<ClientConnection *> m_pending;
     bool m_posted = false;
+    ClientConnection *m_serving = nullptr;
+    qint64 m_queuedBytes = 0;
+    qint64 m_pressureBytes = PressureBytes;
+    // Runs while a burst's queues drain; the heap they took goes back to
+    // the system once they have.
+    QTimer *m_trimTimer = nullptr;
+    int m_calmChecks = 0;
 
     std::vector<std::thread> m_helpers;
     std::mutex m_mutex;

@@ -8,7 +8,6 @@
 
 #include <QJsonDocument>
 
-#include <chrono>
 #include <limits>
 
 namespace {
@@ -24,13 +23,6 @@ struct Operation
     Needs needs;
     Rate rate = Rate::Requests;
 };
-
-qint64 steadyNowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 } // namespace
 
@@ -54,7 +46,7 @@ void Universe::attach(ClientConnection &client)
                                        {QLatin1String("nonce"), QString::fromLatin1(client.nonce())}}));
 }
 
-void Universe::handleLine(ClientConnection &client, const QByteArray &line)
+void Universe::handleLine(ClientConnection &client, const QByteArray &line, qint64 arrivedNs)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
@@ -80,7 +72,9 @@ void Universe::handleLine(ClientConnection &client, const QByteArray &line)
     };
 
     Request request{jsonInt32(doc.object().value(QLatin1String("id"))), doc.object()};
-    const qint64 now = steadyNowNs();
+    // A line that waited in the server counts as sent when it came, so a
+    // busy server never makes a client's pace look faster than it was.
+    const qint64 now = arrivedNs;
     if (!admit(client, request, now))
         return;
     const QJsonValue op = request.object.value(QLatin1String("op"));

@@ -21,8 +21,9 @@ public:
 
     // A new connection: sends its welcome.
     void attach(ClientConnection &client);
-    // One line the client sent, without its ending.
-    void handleLine(ClientConnection &client, const QByteArray &line);
+    // One line the client sent, without its ending; `arrivedNs` is when it
+    // came, on the steady clock, and what the client's rates are judged by.
+    void handleLine(ClientConnection &client, const QByteArray &line, qint64 arrivedNs);
     // Sends the error event that ends a connection and closes it.
     void fail(ClientConnection &client, qint32 rc, const QString &text);
     // The connection is gone; its avatar leaves its world.

@@ -32,6 +32,11 @@ void UniverseServer::setWriteHelpers(int helpers)
     m_flusher->setHelpers(helpers);
 }
 
+void UniverseServer::setHoldPressure(qint64 bytes)
+{
+    m_flusher->setPressureBytes(bytes);
+}
+
 bool UniverseServer::listen(const QHostAddress &address, quint16 port)
 {
     return m_listener->listen(address, port);
@@ -57,7 +62,9 @@ void UniverseServer::accept(int fd)
     const ConnectionTimeouts timeouts{timerMs(m_limits.loginTimeoutS), timerMs(m_limits.partialLineTimeoutS)};
     auto *client = new ClientConnection(fd, makeNonce(), *m_flusher, timeouts, this);
     connect(client, &ClientConnection::lineReceived, this,
-            [this, client](const QByteArray &line) { m_universe->handleLine(*client, line); });
+            [this, client](const QByteArray &line, qint64 arrivedNs) {
+                m_universe->handleLine(*client, line, arrivedNs);
+            });
     connect(client, &ClientConnection::lineTooLong, this, [this, client] {
         m_universe->fail(*client, ResultCode::BadRequest,
                          QStringLiteral("a line is longer than 65536 bytes"));

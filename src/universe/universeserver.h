@@ -25,6 +25,9 @@ public:
     // Threads that help write a crowded pass's output; by default what
     // the machine's size suggests, 0 for none.
     void setWriteHelpers(int helpers);
+    // Bytes queued over all connections from which a slow listener holds
+    // its speakers back (OutputFlusher::PressureBytes unless set).
+    void setHoldPressure(qint64 bytes);
 
     // Port 0 picks any free port; serverPort() tells which.
     bool listen(const QHostAddress &address, quint16 port);

@@ -51,9 +51,13 @@ void Universe::state(ClientConnection &client, const Request &request)
     const QByteArray &add = Wire::avatarAdd(avatar);
     room.forEachVisibleInView(from, &client, [&](ClientConnection *member) { member->send(add); });
     reply(client, request, ResultCode::Success);
-    room.forEachVisibleInView(from, &client, [&](ClientConnection *member) {
-        client.send(Wire::avatarAdd(member->state().avatar));
-    });
+    // The roster as one piece: a newcomer among thousands gets it in as
+    // few writes as its socket takes, not one queue entry per avatar.
+    QByteArray roster;
+    room.forEachVisibleInView(
+        from, &client, [&](ClientConnection *member) { roster += Wire::avatarAdd(member->state().avatar); });
+    if (!roster.isEmpty())
+        client.send(roster);
 }
 
 void Universe::updateView(ClientConnection &client, const Request &request, const WorldPoint &from,
@@ -92,8 +96,11 @@ void Universe::updateView(ClientConnection &client, const Request &request, cons
     }
     reply(client, request, ResultCode::Success);
     std::sort(news.begin(), news.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QByteArray told;
     for (const auto &[session, line] : news)
-        client.send(line);
+        told += line;
+    if (!told.isEmpty())
+        client.send(told);
 }
 
 void Universe::sendToHearers(ClientConnection &client, const QByteArray &line)

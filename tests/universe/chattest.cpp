@@ -47,6 +47,34 @@ private slots:
         }
     }
 
+    // Holding a speaker back for its listeners delays its lines, nothing
+    // more: the first read of a flood of long lines leaves more waiting
+    // than a hold allows, so the speaker is held and let go mid-read, and
+    // every line still arrives, in order, with no one dropped.
+    void heldSpeakerLosesNothing()
+    {
+        UniverseFixture f;
+        f.server().setHoldPressure(0);
+        TestPeer *bot = f.bot(1, QStringLiteral("Helper"), QStringLiteral("Alpha"));
+        TestPeer *ann = f.person(1, QStringLiteral("Alpha"));
+        TestPeer *bob = f.person(2, QStringLiteral("Alpha"));
+        QVERIFY(bot && ann && bob);
+        const QString pad(250, QChar(0x20ac));
+        const int says = 4000;
+        for (int i = 0; i < says; ++i)
+            bot->send(textRequest("say", QString::number(i) + pad));
+        QCOMPARE(bot->call({{QLatin1String("op"), QLatin1String("ping")}}), 0);
+        for (TestPeer *listener : {ann, bob}) {
+            QVERIFY(
+                listener->waitUntil([&] { return listener->events(QStringLiteral("chat")).size() >= says; }));
+            const QList<QJsonObject> heard = listener->events(QStringLiteral("chat"));
+            QCOMPARE(heard.size(), says);
+            for (int i = 0; i < says; ++i)
+                QCOMPARE(heard.at(i).value(QLatin1String("text")).toString(), QString::number(i) + pad);
+            QVERIFY(listener->isConnected());
+        }
+    }
+
     void sayReachesEveryOtherAvatar()
     {
         UniverseFixture f;

@@ -2,9 +2,9 @@
 // after each change.
 #include "fleet.h"
 #include "operatornotifier.h"
-#include "passwordopener.h"
+#include "private/passwordopener.h"
+#include "private/slotlisttext.h"
 #include "settingslayout.h"
-#include "slotlisttext.h"
 #include "storage/ansitext.h"
 #include "storage/mutelistfile.h"
 #include "storage/sealedtext.h"

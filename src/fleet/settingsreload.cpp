@@ -2,7 +2,7 @@
 
 #include "fleet.h"
 #include "operatornotifier.h"
-#include "passwordopener.h"
+#include "private/passwordopener.h"
 #include "settingslayout.h"
 #include "storage/mutelistfile.h"
 #include "storage/textfile.h"

@@ -1,9 +1,9 @@
 #include "chatintake.h"
 
 #include "commanddispatcher.h"
-#include "peerbotexchange.h"
-#include "relaychain.h"
-#include "relayedtext.h"
+#include "private/peerbotexchange.h"
+#include "private/relaychain.h"
+#include "private/relayedtext.h"
 #include "relayfanout.h"
 
 #include "avatars/namelookups.h"

@@ -1,6 +1,6 @@
 #include "chatlog.h"
 
-#include "relayedtext.h"
+#include "private/relayedtext.h"
 
 #include "files/safefile.h"
 #include "fleet/fleetview.h"

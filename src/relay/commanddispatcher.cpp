@@ -1,10 +1,10 @@
 #include "commanddispatcher.h"
 
 #include "commandline.h"
-#include "infocommands.h"
-#include "mutecommands.h"
-#include "peerbotexchange.h"
-#include "slotowner.h"
+#include "private/infocommands.h"
+#include "private/mutecommands.h"
+#include "private/peerbotexchange.h"
+#include "private/slotowner.h"
 
 #include "avatars/following.h"
 #include "avatars/remotelogin.h"

@@ -1,6 +1,6 @@
 #include "echomemory.h"
 
-#include "relayedtext.h"
+#include "private/relayedtext.h"
 
 #include <QVarLengthArray>
 

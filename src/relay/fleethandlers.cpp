@@ -2,8 +2,8 @@
 
 #include "avatars/following.h"
 #include "avatars/rosterevents.h"
-#include "chatnetwork.h"
 #include "fleet/fleet.h"
+#include "private/chatnetwork.h"
 
 FleetHandlers::FleetHandlers(Fleet &fleet)
     : m_fleet(fleet), m_following(std::make_unique<Following>(fleet, fleet, fleet)),

@@ -1,6 +1,6 @@
 #include "relayfanout.h"
 
-#include "relayedtext.h"
+#include "private/relayedtext.h"
 
 #include "avatars/namelookups.h"
 #include "fleet/fleetview.h"

@@ -1,7 +1,7 @@
 #include "statuspage.h"
 
 #include "fleetsnapshot.h"
-#include "relaychart.h"
+#include "private/relaychart.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "statuspageservice.h"
 
-#include "boundedtcpserver.h"
-#include "listenaddress.h"
-#include "statusserver.h"
-#include "statustoken.h"
+#include "private/boundedtcpserver.h"
+#include "private/listenaddress.h"
+#include "private/statusserver.h"
+#include "private/statustoken.h"
 
 #include <csignal>
 

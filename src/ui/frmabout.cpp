@@ -1,7 +1,7 @@
 #include "frmabout.h"
 
-#include "art.h"
-#include "programversion.h"
+#include "private/art.h"
+#include "private/programversion.h"
 
 #include <QDir>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "frmmain.h"
 
-#include "art.h"
 #include "frmabout.h"
 #include "frmmutelist.h"
-#include "programversion.h"
-#include "trayicon.h"
+#include "private/art.h"
+#include "private/programversion.h"
+#include "private/trayicon.h"
 
 #include "fleet/fleet.h"
 

@@ -1,7 +1,7 @@
 #include "frmmutelist.h"
 
-#include "art.h"
-#include "programversion.h"
+#include "private/art.h"
+#include "private/programversion.h"
 
 #include "fleet/fleetactions.h"
 #include "fleet/operatornotifier.h"

@@ -1,6 +1,6 @@
 #include "messageboxes.h"
 
-#include "programversion.h"
+#include "private/programversion.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

@@ -2,7 +2,7 @@
 
 #include "clientconnection.h"
 #include "outputflusher.h"
-#include "tcplistener.h"
+#include "private/tcplistener.h"
 #include "universe.h"
 #include "world/loginproof.h"
 #include "world/resultcodes.h"

@@ -1,7 +1,7 @@
 #include "exitsignals.h"
 
-#include "signalpipe.h"
-#include "waitstop.h"
+#include "private/signalpipe.h"
+#include "private/waitstop.h"
 
 #include <csignal>
 

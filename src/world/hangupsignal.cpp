@@ -1,6 +1,6 @@
 #include "hangupsignal.h"
 
-#include "signalpipe.h"
+#include "private/signalpipe.h"
 
 #include <csignal>
 #include <fcntl.h>

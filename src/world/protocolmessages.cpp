@@ -1,7 +1,7 @@
 #include "protocolmessages.h"
 
 #include "jsoninteger.h"
-#include "jsonline.h"
+#include "private/jsonline.h"
 
 #include <QJsonDocument>
 

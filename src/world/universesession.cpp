@@ -1,9 +1,9 @@
 #include "universesession.h"
 
-#include "hostresolver.h"
+#include "private/hostresolver.h"
+#include "private/waitstop.h"
 #include "requesttext.h"
 #include "resultcodes.h"
-#include "waitstop.h"
 
 #include <QLoggingCategory>
 #include <QTcpSocket>

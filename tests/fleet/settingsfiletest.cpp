@@ -2,8 +2,8 @@
 #include "oddfiles.h"
 #include "testregistry.h"
 
+#include "fleet/private/slotlisttext.h"
 #include "fleet/settingslayout.h"
-#include "fleet/slotlisttext.h"
 #include "storage/secretkey.h"
 
 #include <QDir>

@@ -9,8 +9,8 @@
 #include "fleet/fleetnumbers.h"
 #include "relay/chatintake.h"
 #include "relay/commanddispatcher.h"
-#include "relay/infocommands.h"
-#include "relay/peerbotexchange.h"
+#include "relay/private/infocommands.h"
+#include "relay/private/peerbotexchange.h"
 
 #include <type_traits>
 

@@ -1,5 +1,5 @@
 #include "relay/echomemory.h"
-#include "relay/relaychain.h"
+#include "relay/private/relaychain.h"
 #include "testregistry.h"
 
 #include <QTest>

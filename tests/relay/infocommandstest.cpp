@@ -3,7 +3,7 @@
 #include "testregistry.h"
 
 #include "fleet/fleetlimits.h"
-#include "relay/infocommands.h"
+#include "relay/private/infocommands.h"
 #include "world/protocolmessages.h"
 
 #include <QJsonDocument>

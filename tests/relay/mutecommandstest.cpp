@@ -3,7 +3,7 @@
 
 #include "avatars/following.h"
 #include "relay/commanddispatcher.h"
-#include "relay/mutecommands.h"
+#include "relay/private/mutecommands.h"
 #include "storage/ansitext.h"
 #include "storage/textfile.h"
 

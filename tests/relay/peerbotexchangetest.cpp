@@ -1,4 +1,4 @@
-#include "relay/peerbotexchange.h"
+#include "relay/private/peerbotexchange.h"
 #include "relay/fleethandlers.h"
 #include "relayfixture.h"
 #include "testregistry.h"

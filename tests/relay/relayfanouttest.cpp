@@ -1,6 +1,6 @@
 #include "relay/relayfanout.h"
 #include "fleet/fleetlimits.h"
-#include "relay/relayedtext.h"
+#include "relay/private/relayedtext.h"
 #include "relayfixture.h"
 #include "testregistry.h"
 #include "world/worldattributes.h"

@@ -1,4 +1,4 @@
-#include "status/listenaddress.h"
+#include "status/private/listenaddress.h"
 #include "testregistry.h"
 
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "fleet/outagenotices.h"
 #include "status/fleetsnapshot.h"
 #include "status/metricstext.h"
-#include "status/relaychart.h"
+#include "status/private/relaychart.h"
 #include "status/slotsjson.h"
 #include "status/statuspage.h"
 #include "tevoversion.h"

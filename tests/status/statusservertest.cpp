@@ -1,8 +1,8 @@
 #include "statusfleet.h"
 #include "testregistry.h"
 
-#include "status/boundedtcpserver.h"
 #include "status/fleetsnapshot.h"
+#include "status/private/boundedtcpserver.h"
 #include "status/statuspageservice.h"
 
 #include <QNetworkAccessManager>

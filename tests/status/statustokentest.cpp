@@ -1,4 +1,4 @@
-#include "status/statustoken.h"
+#include "status/private/statustoken.h"
 #include "oddfiles.h"
 #include "testregistry.h"
 

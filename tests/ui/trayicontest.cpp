@@ -1,7 +1,7 @@
 #include "testregistry.h"
 #include "uifixture.h"
 
-#include "ui/trayicon.h"
+#include "ui/private/trayicon.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "world/hostresolver.h"
+#include "world/private/hostresolver.h"
 #include "testregistry.h"
 
 #include <QTest>

@@ -6,10 +6,10 @@
 #include "world/eventfloodguard.h"
 #include "world/lineframer.h"
 #include "world/loginproof.h"
+#include "world/private/waitstop.h"
 #include "world/resultcodes.h"
 #include "world/sendqueue.h"
 #include "world/sessiontimes.h"
-#include "world/waitstop.h"
 #include "world/worldattributes.h"
 
 #include <QElapsedTimer>

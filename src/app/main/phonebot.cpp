@@ -1,9 +1,9 @@
-#include "app/datafolder.h"
-#include "app/displaycheck.h"
-#include "app/headlessprogram.h"
-#include "app/programoptions.h"
-#include "app/settingscommands.h"
-#include "app/stderrline.h"
+#include "app/private/datafolder.h"
+#include "app/private/displaycheck.h"
+#include "app/private/headlessprogram.h"
+#include "app/private/programoptions.h"
+#include "app/private/settingscommands.h"
+#include "app/private/stderrline.h"
 #include "tevoversion.h"
 
 #include <QTimer>
@@ -11,7 +11,7 @@
 #if TEVO_WINDOWLESS_ONLY
 #include <QCoreApplication>
 #else
-#include "app/desktopprogram.h"
+#include "app/private/desktopprogram.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 // Renders the main window and the About box to PNG files, as the program
 // shows them over a data folder (after the logins asked for), for the
 // README's picture. Run it on the offscreen platform or under Xvfb.
-#include "app/desktopprogram.h"
+#include "app/private/desktopprogram.h"
 
 #include "ui/frmabout.h"
 #include "ui/frmmain.h"

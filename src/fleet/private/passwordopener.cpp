@@ -1,6 +1,6 @@
 #include "passwordopener.h"
 
-#include "settingslayout.h"
+#include "fleet/settingslayout.h"
 
 #include "storage/sealedtext.h"
 

@@ -1,8 +1,8 @@
 #include "chatnetwork.h"
 
-#include "chatintake.h"
-#include "commanddispatcher.h"
-#include "relayfanout.h"
+#include "relay/chatintake.h"
+#include "relay/commanddispatcher.h"
+#include "relay/relayfanout.h"
 
 #include "fleet/fleet.h"
 

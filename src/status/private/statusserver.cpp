@@ -1,10 +1,10 @@
 #include "statusserver.h"
 
 #include "boundedtcpserver.h"
-#include "fleetsnapshot.h"
-#include "metricstext.h"
-#include "slotsjson.h"
-#include "statuspage.h"
+#include "status/fleetsnapshot.h"
+#include "status/metricstext.h"
+#include "status/slotsjson.h"
+#include "status/statuspage.h"
 #include "statustoken.h"
 #include "tokenhint.h"
 

@@ -5,6 +5,7 @@
 // in a world, an administrator), so every request's own checks are
 // reached. Whatever comes in, the server answers or closes; it never
 // crashes, and every reply and event it writes is one JSON object per line.
+#include "pairedconnection.h"
 #include "universe/clientconnection.h"
 #include "universe/outputflusher.h"
 #include "universe/universe.h"
@@ -17,10 +18,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -36,42 +33,20 @@ const char *const Config = R"({
   "limits": {"login_failure_delay_s": 0.001, "login_failures": 3, "request_burst": 500, "enter_burst": 50}
 })";
 
-// One connection over a socket pair; the far end is read and checked.
-struct Peer
+// One connection; what the server wrote to it must be lines of JSON objects.
+struct Peer : PairedConnection
 {
-    explicit Peer(OutputFlusher &flusher)
-    {
-        int fds[2];
-        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds);
-        far = fds[1];
-        connection = std::make_unique<ClientConnection>(fds[0], makeNonce(), flusher, ConnectionTimeouts{});
-    }
-    ~Peer()
-    {
-        connection.reset();
-        ::close(far);
-    }
+    using PairedConnection::PairedConnection;
 
-    // What the server wrote so far must be lines of JSON objects.
     void check()
     {
-        char chunk[65536];
-        ssize_t got = 0;
-        while ((got = ::read(far, chunk, sizeof chunk)) > 0) {
-            framer.append(QByteArray(chunk, got));
-            QByteArray line;
-            while (framer.takeLine(line)) {
-                if (!QJsonDocument::fromJson(line).isObject())
-                    __builtin_trap();
-            }
-            if (framer.failed())
+        const bool framed = readLines([](const QByteArray &line) {
+            if (!QJsonDocument::fromJson(line).isObject())
                 __builtin_trap();
-        }
+        });
+        if (!framed)
+            __builtin_trap();
     }
-
-    int far = -1;
-    std::unique_ptr<ClientConnection> connection;
-    LineFramer framer;
 };
 
 QByteArray login(const ClientConnection &client, qint32 citizen, bool bot)

@@ -1,19 +1,13 @@
+#include "pairedconnection.h"
 #include "testregistry.h"
-#include "universe/clientconnection.h"
 #include "universe/outputflusher.h"
 #include "universe/universe.h"
-#include "world/lineframer.h"
 #include "world/loginproof.h"
 #include "world/resultcodes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
-
-#include <memory>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 const char *const Config = R"({
@@ -27,44 +21,24 @@ QByteArray request(QJsonObject fields)
     return QJsonDocument(fields).toJson(QJsonDocument::Compact);
 }
 
-// A person's connection over a socket pair, its lines handed to the
-// universe directly with whatever arrival times the test gives them: the
-// server may be as late as the test likes in serving them.
-struct Person
+// A person's connection, its lines handed to the universe directly with
+// whatever arrival times the test gives them: the server may be as late as
+// the test likes in serving them.
+struct Person : PairedConnection
 {
-    explicit Person(OutputFlusher &flusher)
-    {
-        int fds[2];
-        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds);
-        far = fds[1];
-        connection = std::make_unique<ClientConnection>(fds[0], makeNonce(), flusher, ConnectionTimeouts{});
-    }
-    ~Person()
-    {
-        connection.reset();
-        ::close(far);
-    }
+    using PairedConnection::PairedConnection;
 
     // Takes what the server wrote; the replies' result codes by request id.
     void read()
     {
-        char chunk[65536];
-        ssize_t got = 0;
-        while ((got = ::read(far, chunk, sizeof chunk)) > 0) {
-            framer.append(QByteArray(chunk, got));
-            QByteArray line;
-            while (framer.takeLine(line)) {
-                const QJsonObject message = QJsonDocument::fromJson(line).object();
-                if (message.contains(QLatin1String("re")))
-                    rcs.insert(message.value(QLatin1String("re")).toInt(),
-                               message.value(QLatin1String("rc")).toInt());
-            }
-        }
+        readLines([this](const QByteArray &line) {
+            const QJsonObject message = QJsonDocument::fromJson(line).object();
+            if (message.contains(QLatin1String("re")))
+                rcs.insert(message.value(QLatin1String("re")).toInt(),
+                           message.value(QLatin1String("rc")).toInt());
+        });
     }
 
-    int far = -1;
-    std::unique_ptr<ClientConnection> connection;
-    LineFramer framer;
     QHash<int, int> rcs;
 };
 } // namespace

@@ -63,7 +63,7 @@ bool argumentsFor(const std::vector<std::string> &shared, const std::vector<std:
     into = common.kept;
     into.insert(into.end(), mine.kept.begin(), mine.kept.end());
     for (const std::string &dropped : common.dropped)
-        leftOut.push_back(programName + ": " + dropped);
+        leftOut.emplace_back(programName + ": ").append(dropped);
     return true;
 }
 

@@ -49,11 +49,11 @@ touch "$root/var/lib/dpkg/status"
 dpkg --root="$root" --log=/dev/null --force-depends -i "$deb" >/dev/null 2>&1 ||
   { echo "package: dpkg -i into $root failed" >&2; dpkg --root="$root" --log=/dev/null --force-depends -i "$deb"; exit 1; }
 
-for file in usr/bin/tevo-phonebot usr/bin/tevo-universe usr/bin/tevo-chat \
+for file in usr/bin/tevo-phonebot usr/bin/tevo-phonebot-headless usr/bin/tevo-universe usr/bin/tevo-chat \
     usr/share/tevo-phonebot/universe-example.json usr/share/applications/tevo-phonebot.desktop \
     usr/share/icons/hicolor/scalable/apps/tevo-phonebot.svg \
     usr/share/man/man1/tevo-phonebot.1.gz usr/share/man/man1/tevo-universe.1.gz \
-    usr/share/man/man1/tevo-chat.1.gz \
+    usr/share/man/man1/tevo-chat.1.gz usr/share/man/man1/tevo-phonebot-headless.1.gz \
     usr/share/doc/tevo-phonebot/copyright usr/share/doc/tevo-phonebot/changelog.gz \
     usr/lib/systemd/system/tevo-phonebot@.service usr/lib/systemd/system/tevo-universe.service; do
   [ -e "$root/$file" ] || { echo "package: /$file is missing" >&2; exit 1; }

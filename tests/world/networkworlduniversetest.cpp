@@ -2,7 +2,7 @@
 #include "loginsteps.h"
 #include "testpeer.h"
 #include "testregistry.h"
-#include "universethread.h"
+#include "universeprocess.h"
 #include "world/networkworldcontrol.h"
 #include "world/resultcodes.h"
 
@@ -50,7 +50,7 @@ class NetworkWorldUniverseTest final : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<UniverseThread> m_universe;
+    std::unique_ptr<UniverseProcess> m_universe;
     std::unique_ptr<NetworkWorldControl> m_bot;
     std::unique_ptr<EventRecorder> m_events;
 
@@ -84,7 +84,7 @@ private:
 private slots:
     void init()
     {
-        m_universe = std::make_unique<UniverseThread>(worldTestUniverse());
+        m_universe = std::make_unique<UniverseProcess>(worldTestUniverse());
         QVERIFY(m_universe->port() != 0);
         m_bot = std::make_unique<NetworkWorldControl>();
         m_bot->InitInstance(65);

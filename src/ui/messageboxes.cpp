@@ -104,6 +104,12 @@ void MessageBoxes::keepOverWindow(QMessageBox *box)
         if (!box || !box->isVisible())
             return;
         QRect frame = box->frameGeometry();
+        // On a loaded machine the window can be placed before the box has
+        // its size, and a box taken as empty would be centred by its corner
+        // and clamped as if it had no width; it will be its size hint.
+        const QSize least = box->minimumSizeHint();
+        if (frame.width() < least.width() || frame.height() < least.height())
+            frame.setSize(frame.size().expandedTo(box->sizeHint()));
         frame.moveCenter(window->frameGeometry().center());
         if (const QScreen *screen = window->screen()) {
             const QRect available = screen->availableGeometry();

@@ -59,7 +59,7 @@ struct FuzzFleet
         state.slot(1).Peers.add(QStringLiteral("[Peer]"), 13);
         state.slot(2).Roster.insert(QStringLiteral("Cleo"), 1003, 21);
         state.slot(3).Roster.insert(QStringLiteral("Ann"), 1001, 31);
-        handlers = std::make_unique<FleetHandlers>(*fleet);
+        handlers = std::make_unique<FleetHandlers>(fleet->parts());
     }
 
     FleetState &state() { return fleet->state(); }

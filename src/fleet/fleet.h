@@ -1,11 +1,9 @@
 #pragma once
 
 #include "eventpump.h"
-#include "fleetactions.h"
 #include "fleetconfig.h"
+#include "fleetparts.h"
 #include "fleetstate.h"
-#include "fleetview.h"
-#include "slotcontrols.h"
 #include "slotpanel.h"
 #include "world/worldcontrol.h"
 
@@ -26,7 +24,11 @@ class SlotEventHandler;
 // The parts above it see it through the narrow views it implements
 // (FleetView, SlotControls, FleetActions, and its FleetStats); only the
 // code that composes a running fleet holds the whole of it.
-class Fleet final : public QObject, public FleetView, public SlotControls, public FleetActions
+class Fleet final : public QObject,
+                    public FleetView,
+                    public SlotControls,
+                    public FleetActions,
+                    public SlotEventSource
 {
     Q_OBJECT
 
@@ -52,7 +54,9 @@ public:
     const LoggingOptions &logging() const override { return m_panel.logging(); }
 
     // The chat network's handlers for avatar and chat events.
-    void setSlotEventHandler(SlotEventHandler *handler) { m_handler = handler; }
+    void setSlotEventHandler(SlotEventHandler *handler) override { m_handler = handler; }
+    // The views above the fleet are wired with.
+    FleetParts parts() { return {*this, *this, *this, stats(), notifier(), *this}; }
 
     // Start-up of the main window: settings, instances, panel, mute list, tray.
     void Form_Load();

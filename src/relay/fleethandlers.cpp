@@ -2,20 +2,20 @@
 
 #include "avatars/following.h"
 #include "avatars/rosterevents.h"
-#include "fleet/fleet.h"
 #include "private/chatnetwork.h"
 
-FleetHandlers::FleetHandlers(Fleet &fleet)
-    : m_fleet(fleet), m_following(std::make_unique<Following>(fleet, fleet, fleet)),
-      m_roster(std::make_unique<RosterEvents>(fleet, fleet, *m_following)),
+FleetHandlers::FleetHandlers(const FleetParts &fleet)
+    : m_events(fleet.events),
+      m_following(std::make_unique<Following>(fleet.view, fleet.controls, fleet.actions)),
+      m_roster(std::make_unique<RosterEvents>(fleet.view, fleet.controls, *m_following)),
       m_chat(std::make_unique<ChatNetwork>(fleet, *m_following))
 {
-    m_fleet.setSlotEventHandler(this);
+    m_events.setSlotEventHandler(this);
 }
 
 FleetHandlers::~FleetHandlers()
 {
-    m_fleet.setSlotEventHandler(nullptr);
+    m_events.setSlotEventHandler(nullptr);
 }
 
 void FleetHandlers::AvatarArrived(SlotNumber slot)
@@ -51,9 +51,4 @@ void FleetHandlers::SlotStartedOver(SlotNumber slot)
 void FleetHandlers::startTimers()
 {
     m_following->startTimer();
-}
-
-std::unique_ptr<FleetHandlers> WireFleetHandlers(Fleet &fleet)
-{
-    return std::make_unique<FleetHandlers>(fleet);
 }

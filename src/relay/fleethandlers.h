@@ -1,11 +1,11 @@
 #pragma once
 
+#include "fleet/fleetparts.h"
 #include "fleet/sloteventhandler.h"
 
 #include <memory>
 
 class ChatNetwork;
-class Fleet;
 class Following;
 class RosterEvents;
 
@@ -17,7 +17,7 @@ class RosterEvents;
 class FleetHandlers final : public SlotEventHandler
 {
 public:
-    explicit FleetHandlers(Fleet &fleet);
+    explicit FleetHandlers(const FleetParts &fleet);
     ~FleetHandlers() override;
 
     void AvatarArrived(SlotNumber slot) override;
@@ -31,11 +31,8 @@ public:
     void startTimers();
 
 private:
-    Fleet &m_fleet;
+    SlotEventSource &m_events;
     std::unique_ptr<Following> m_following;
     std::unique_ptr<RosterEvents> m_roster;
     std::unique_ptr<ChatNetwork> m_chat;
 };
-
-// The one wiring of a fleet's handlers, shared by every front end.
-std::unique_ptr<FleetHandlers> WireFleetHandlers(Fleet &fleet);

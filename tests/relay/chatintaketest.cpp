@@ -35,7 +35,7 @@ struct IntakeFixture : RelayFixture
     QStringList whispers() const { return fixture.world.spoken().filter(u":Whisper:"_s); }
     int sayCount() const { return int(fixture.world.journal.callsOf(WorldOperation::Say).size()); }
 
-    FleetHandlers network{*fixture.fleet};
+    FleetHandlers network{fixture.fleet->parts()};
 };
 
 } // namespace

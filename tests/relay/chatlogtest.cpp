@@ -276,7 +276,7 @@ private slots:
     {
         // The whole road with the real clock: the line carries today's date.
         FleetFixture fixture;
-        FleetHandlers network(*fixture.fleet);
+        FleetHandlers network(fixture.fleet->parts());
         for (int slot = 1; slot <= FleetLimits::SlotCount; ++slot)
             fixture.state().setBracketedBotName(slot, u"[Bot%1]"_s.arg(slot));
         fixture.fleet->panel().optLog_Click();

@@ -22,7 +22,7 @@ struct ExchangeFixture : RelayFixture
         return out;
     }
 
-    FleetHandlers network{*fixture.fleet};
+    FleetHandlers network{fixture.fleet->parts()};
 };
 
 } // namespace

@@ -115,7 +115,7 @@ private:
     struct SimFleet
     {
         FleetFixture fixture;
-        FleetHandlers network{*fixture.fleet};
+        FleetHandlers network{fixture.fleet->parts()};
         QMap<int, QString> worlds; // slot -> world
         std::deque<Heard> inbox;
         std::size_t taken = 0; // Say calls already delivered

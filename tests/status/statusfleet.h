@@ -38,5 +38,5 @@ struct StatusFleet
 
     qint64 nowMs = 1000000;
     FleetFixture fixture;
-    FleetHandlers network{*fixture.fleet};
+    FleetHandlers network{fixture.fleet->parts()};
 };

@@ -35,7 +35,7 @@ NetworkFleet::NetworkFleet(OperatorNotifier &notifier, FleetOptions options, Set
             return control;
         },
         notifier, config);
-    m_network = WireFleetHandlers(*m_fleet);
+    m_network = std::make_unique<FleetHandlers>(m_fleet->parts());
     m_outages = std::make_unique<OutageNotices>(*m_fleet, m_options.outageNotices);
 }
 

@@ -4,12 +4,14 @@
 #include "relay/commanddispatcher.h"
 #include "relay/relayfanout.h"
 
-#include "fleet/fleet.h"
+#include "fleet/fleetparts.h"
 
-ChatNetwork::ChatNetwork(Fleet &fleet, Following &following)
-    : m_dispatcher(std::make_unique<CommandDispatcher>(fleet, fleet, fleet, fleet.stats(), following)),
-      m_fanout(std::make_unique<RelayFanout>(fleet, fleet, fleet.stats(), fleet.notifier())),
-      m_intake(std::make_unique<ChatIntake>(fleet, fleet, fleet.stats(), *m_fanout, *m_dispatcher))
+ChatNetwork::ChatNetwork(const FleetParts &fleet, Following &following)
+    : m_dispatcher(std::make_unique<CommandDispatcher>(fleet.view, fleet.controls, fleet.actions, fleet.stats,
+                                                       following)),
+      m_fanout(std::make_unique<RelayFanout>(fleet.view, fleet.controls, fleet.stats, fleet.notifier)),
+      m_intake(
+          std::make_unique<ChatIntake>(fleet.view, fleet.controls, fleet.stats, *m_fanout, *m_dispatcher))
 {}
 
 ChatNetwork::~ChatNetwork() = default;

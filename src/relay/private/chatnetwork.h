@@ -6,19 +6,19 @@
 
 class ChatIntake;
 class CommandDispatcher;
-class Fleet;
+struct FleetParts;
 class Following;
 class RelayFanout;
 
 // Joins the fleet's bots into one chat network: every heard line goes to
 // the chat intake, which answers it, hands its commands to the dispatcher
 // or relays it through the other bots. Following is the avatars' own; the
-// dispatcher's follow commands reach it. It takes the whole fleet only to
-// hand each part the views that part uses.
+// dispatcher's follow commands reach it. Each part gets only the views it
+// uses.
 class ChatNetwork final
 {
 public:
-    ChatNetwork(Fleet &fleet, Following &following);
+    ChatNetwork(const FleetParts &fleet, Following &following);
     ~ChatNetwork();
 
     void ChatHeard(SlotNumber slot);

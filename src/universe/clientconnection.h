@@ -53,9 +53,9 @@ struct ConnectionTimeouts
 // (OutputFlusher::underPressure()), a client that reads, only slower than
 // others speak to it, holds the speakers back instead: a line that leaves
 // more than HoldBytes waiting for a listener stops its speaker's lines from
-// being served until that listener has taken most of it. The speaker's further lines are still
-// read (up to HeldReadBytes; beyond that they wait in its socket), keep
-// their order and are all delivered. A listener that holds someone and
+// being served until that listener has taken most of it. The speaker's
+// further lines are still read (up to HeldReadBytes; beyond that they wait
+// in its socket), keep their order and are all delivered. A listener that holds someone and
 // takes nothing for HoldGraceMs holds no one ever again, and is dropped by
 // the rule above if it stays that way.
 //

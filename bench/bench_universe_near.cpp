@@ -13,8 +13,8 @@
 // time, so what is measured is the server's work alone.
 
 #include "loopbacksocket.h"
-#include "universe/epolldispatcher.h"
 #include "universe/universeserver.h"
+#include "world/epolldispatcher.h"
 #include "world/loginproof.h"
 
 #include <benchmark/benchmark.h>

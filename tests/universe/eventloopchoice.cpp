@@ -1,7 +1,7 @@
 // TEVO_EVENT_LOOP=epoll runs this whole suite, servers, test peers and chat
 // clients alike, on the server's epoll dispatcher instead of Qt's own.
 
-#include "universe/epolldispatcher.h"
+#include "world/epolldispatcher.h"
 
 #include <QCoreApplication>
 

@@ -5,6 +5,7 @@
 #include "app/private/settingscommands.h"
 #include "app/private/stderrline.h"
 #include "tevoversion.h"
+#include "world/epolldispatcher.h"
 
 #include <QTimer>
 
@@ -110,10 +111,12 @@ int main(int argc, char **argv)
         }
     }
 #endif
-    // Qt's GLib dispatcher costs the headless fleet more per pass than Qt's
-    // own poll one, and nothing there needs GLib.
-    if (!window && qEnvironmentVariableIsEmpty("QT_NO_GLIB"))
-        qputenv("QT_NO_GLIB", "1");
+    // Without a window nothing needs the platform's own dispatcher. Qt's
+    // poll one walks all 50 bots' sockets on every pass, and in immediate
+    // mode a pass runs for almost every line a bot reads; epoll's pass costs
+    // only the sockets that are ready.
+    if (!window)
+        QCoreApplication::setEventDispatcher(new EpollEventDispatcher);
 #if TEVO_WINDOWLESS_ONLY
     const auto application = std::make_unique<QCoreApplication>(argc, argv);
 #else

@@ -2,9 +2,9 @@
 // clients and test scripts connect to.
 
 #include "tevoversion.h"
-#include "universe/epolldispatcher.h"
 #include "universe/universeserver.h"
 #include "world/defaultport.h"
+#include "world/epolldispatcher.h"
 #include "world/exitsignals.h"
 #include "world/servicenotifier.h"
 

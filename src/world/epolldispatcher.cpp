@@ -52,6 +52,7 @@ bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
     const int timeout = flags.testFlag(QEventLoop::WaitForMoreEvents) ? waitMs() : 0;
     if (timeout != 0)
         emit aboutToBlock();
+    applyDirtyWatches();
     epoll_event events[EventsPerPass];
     const int ready = ::epoll_wait(m_epollFd, events, EventsPerPass, timeout);
 
@@ -124,10 +125,44 @@ void EpollEventDispatcher::unregisterSocketNotifier(QSocketNotifier *notifier)
         m_watches.erase(it);
 }
 
+quint32 EpollEventDispatcher::wantedEvents(const Watch &watch)
+{
+    return (watch.read ? EPOLLIN | EPOLLRDHUP : 0u) | (watch.write ? EPOLLOUT : 0u) |
+           (watch.exception ? EPOLLPRI : 0u);
+}
+
 void EpollEventDispatcher::updateWatch(int fd, Watch &watch)
 {
-    const quint32 wanted = (watch.read ? EPOLLIN | EPOLLRDHUP : 0u) | (watch.write ? EPOLLOUT : 0u) |
-                           (watch.exception ? EPOLLPRI : 0u);
+    // A socket turns its write notifier on for each write and off again
+    // once the data is out, usually within one handler: the change waits
+    // for the next wait, where a toggle that ended where it began costs no
+    // system call. A descriptor with no notifier left is taken out at once,
+    // since its number may be closed and reused before that wait.
+    if (wantedEvents(watch) != 0 && watch.events != 0) {
+        if (!watch.dirty) {
+            watch.dirty = true;
+            m_dirty.push_back(fd);
+        }
+        return;
+    }
+    applyWatch(fd, watch);
+}
+
+void EpollEventDispatcher::applyDirtyWatches()
+{
+    for (const int fd : m_dirty) {
+        const auto it = m_watches.find(fd);
+        if (it == m_watches.end() || !it->second.dirty)
+            continue;
+        it->second.dirty = false;
+        applyWatch(fd, it->second);
+    }
+    m_dirty.clear();
+}
+
+void EpollEventDispatcher::applyWatch(int fd, Watch &watch)
+{
+    const quint32 wanted = wantedEvents(watch);
     if (wanted == watch.events)
         return;
     epoll_event event{};

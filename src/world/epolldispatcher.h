@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 // A Qt event dispatcher over Linux epoll, for the universe server: a pass
 // costs what its ready sockets and due timers cost, however many idle
@@ -41,7 +42,8 @@ private:
         QSocketNotifier *read = nullptr;
         QSocketNotifier *write = nullptr;
         QSocketNotifier *exception = nullptr;
-        quint32 events = 0;
+        quint32 events = 0; // as registered with epoll
+        bool dirty = false; // the notifiers changed since
     };
     struct Timer
     {
@@ -52,7 +54,10 @@ private:
         bool running = false; // its event is being delivered
     };
 
+    static quint32 wantedEvents(const Watch &watch);
     void updateWatch(int fd, Watch &watch);
+    void applyWatch(int fd, Watch &watch);
+    void applyDirtyWatches();
     int activateSocket(int fd, quint32 events);
     int activateTimers();
     int waitMs() const;
@@ -62,6 +67,7 @@ private:
     std::atomic<bool> m_wakeUpPending{false};
     std::atomic<bool> m_interrupted{false};
     std::unordered_map<int, Watch> m_watches;
+    std::vector<int> m_dirty;
     std::unordered_map<int, Timer> m_timers;
     std::set<std::pair<qint64, int>> m_dueTimers; // (due, id)
 };

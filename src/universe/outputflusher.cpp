@@ -33,7 +33,11 @@ OutputFlusher::~OutputFlusher()
 
 int OutputFlusher::defaultHelpers()
 {
-    return static_cast<int>(std::min(4u, std::thread::hardware_concurrency() / 4));
+    // A line relayed to thousands waits for the last of its writes, and
+    // each write also pays for waking its reader; up to half the cores
+    // writing at once keeps that wait short. More than 8 bought nothing on
+    // 15 cores with the readers on the same machine.
+    return static_cast<int>(std::min(8u, std::thread::hardware_concurrency() / 2));
 }
 
 void OutputFlusher::setHelpers(int helpers)

@@ -223,6 +223,9 @@ void PeopleDriver::readPerson(Receiver &receiver, Person &person, std::vector<ch
             continue;
         if (got < 0 && errno == EAGAIN)
             return;
+        // A line's delivery is when its bytes reached the person: the
+        // parsing of a big read's other lines is the bench's own time.
+        const std::int64_t readNs = monotonicNs();
         std::lock_guard lock(receiver.mutex);
         if (got <= 0) {
             lose(receiver, person, "the server closed the connection");
@@ -234,7 +237,7 @@ void PeopleDriver::readPerson(Receiver &receiver, Person &person, std::vector<ch
             std::string_view line = bytes.substr(start, end - start);
             if (!line.empty() && line.back() == '\r')
                 line.remove_suffix(1);
-            handleLine(receiver, person, line);
+            handleLine(receiver, person, line, readNs);
         }
         person.partial.assign(bytes.substr(start));
     }
@@ -252,7 +255,7 @@ void PeopleDriver::lose(Receiver &receiver, Person &person, const std::string &w
         receiver.faults.samples.push_back(m_personNames[static_cast<std::size_t>(person.index)] + ": " + why);
 }
 
-void PeopleDriver::handleLine(Receiver &receiver, Person &person, std::string_view line)
+void PeopleDriver::handleLine(Receiver &receiver, Person &person, std::string_view line, std::int64_t readNs)
 {
     FlatJson json;
     if (!json.parse(line)) {
@@ -300,7 +303,7 @@ void PeopleDriver::handleLine(Receiver &receiver, Person &person, std::string_vi
     if (ev == "chat") {
         handleChat(receiver, person, json.value("name").value_or(std::string_view()),
                    json.value("text").value_or(std::string_view()),
-                   json.value("type") == std::string_view("say"));
+                   json.value("type") == std::string_view("say"), readNs);
     } else if (ev == "avatar_add") {
         if (json.value("bot") == std::string_view("true") && ++person.botsSeen == m_layout.botsPerWorld)
             ++m_seeingAllBots;
@@ -326,7 +329,7 @@ void PeopleDriver::handleLine(Receiver &receiver, Person &person, std::string_vi
 }
 
 void PeopleDriver::handleChat(Receiver &receiver, Person &person, std::string_view name,
-                              std::string_view text, bool said)
+                              std::string_view text, bool said, std::int64_t readNs)
 {
     const auto wrong = [&] {
         ++receiver.faults.wrongChat;
@@ -338,9 +341,8 @@ void PeopleDriver::handleChat(Receiver &receiver, Person &person, std::string_vi
         wrong();
         return;
     }
-    const std::int64_t now = monotonicNs();
     const auto latencyMicros = [&](std::uint32_t id) {
-        return (now - m_book.sentNs[id].load(std::memory_order_acquire)) / 1000;
+        return (readNs - m_book.sentNs[id].load(std::memory_order_acquire)) / 1000;
     };
     if (!name.empty() && name.front() == '[') {
         // "[WxxbY]" names the bot; the text carries the speaker and the line.

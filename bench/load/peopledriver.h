@@ -58,9 +58,9 @@ private:
     struct Receiver;
     void receive(Receiver &receiver);
     void readPerson(Receiver &receiver, Person &person, std::vector<char> &scratch);
-    void handleLine(Receiver &receiver, Person &person, std::string_view line);
+    void handleLine(Receiver &receiver, Person &person, std::string_view line, std::int64_t readNs);
     void handleChat(Receiver &receiver, Person &person, std::string_view name, std::string_view text,
-                    bool said);
+                    bool said, std::int64_t readNs);
     void sendLine(Person &person, const std::string &line, bool fromSender);
     void lose(Receiver &receiver, Person &person, const std::string &why);
 

@@ -28,6 +28,16 @@ void EventPump::tick()
 
 void EventPump::passOverDue()
 {
+    // Copies of one line reach several bots a moment apart. The first
+    // immediate pass after quiet waits one turn of the loop, which reads
+    // whatever else has come in by then, so the fleet relays them all in
+    // one batch instead of a batch per arrival.
+    if (m_immediate && !m_gathered) {
+        m_gathered = true;
+        m_again.start();
+        return;
+    }
+    m_gathered = false;
     bool raised = false;
     for (int slot = 1; slot <= m_slotCount; ++slot) {
         WorldControl &control = m_control(slot);
@@ -46,9 +56,10 @@ void EventPump::passDone(bool raised)
     if (raised)
         for (int slot = 1; slot <= m_slotCount; ++slot)
             m_control(slot).flushRequests();
-    if (anyDue())
+    if (anyDue()) {
+        m_gathered = true; // a flood's next part needs no wait
         m_again.start();
-    else if (raised)
+    } else if (raised)
         m_trim.start(); // the quiet wait starts over
 }
 

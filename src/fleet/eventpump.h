@@ -41,7 +41,7 @@ public:
     // A control has new due events; installed as each control's due handler.
     void eventsArrived()
     {
-        if (m_immediate)
+        if (m_immediate && !m_again.isActive())
             m_again.start();
     }
 
@@ -58,4 +58,6 @@ private:
     QTimer m_again;
     QTimer m_trim;
     bool m_immediate = false;
+    // The immediate pass has waited its one loop turn for more arrivals.
+    bool m_gathered = false;
 };

@@ -80,8 +80,13 @@ void printTail(const ChildProcess &child, std::size_t count)
 
 // Starts the fleet and waits until every slot of the layout reported
 // ONLINE; nothing (after saying why) when it ended or a minute passed first.
+// `firstOnline`: seconds from `start` until the first slot did. The fleet
+// logs its slots in one after another, so that figure is the process's own
+// start (its exec, the libraries, the settings) plus one login, and the
+// rest of the total is the other logins.
 std::unique_ptr<ChildProcess> startFleetOnline(const LoadOptions &options,
-                                               const std::filesystem::path &dataDir)
+                                               const std::filesystem::path &dataDir, Clock::time_point start,
+                                               double &firstOnline)
 {
     std::vector<std::string> argv{options.phonebot, "--headless", "--data-dir",
                                   dataDir.string(), "--login",    "all"};
@@ -92,8 +97,8 @@ std::unique_ptr<ChildProcess> startFleetOnline(const LoadOptions &options,
         int slot = 0;
         char status[16] = {};
         if (std::sscanf(line.c_str(), "status: slot %d %15s", &slot, status) == 2 &&
-            std::string(status) == "ONLINE")
-            online.insert(slot);
+            std::string(status) == "ONLINE" && online.insert(slot).second && online.size() == 1)
+            firstOnline = secondsSince(start);
         return static_cast<int>(online.size()) >= options.layout.slots();
     };
     if (fleet->start() && fleet->waitForLine(allOnline, std::chrono::seconds(60)))
@@ -243,20 +248,22 @@ int runLoad(const LoadOptions &options, const std::filesystem::path &dir, RunFig
 
     // Whose work a start-up waits for: the fleet's CPU counts from its
     // exec, the server's over the start-up.
+    const auto seconds = [](double value) { return std::to_string(value).substr(0, 5) + " s"; };
     const auto startCpu = [&](const ChildProcess &fleet, double serverBefore) {
-        return "(fleet CPU " + std::to_string(fleet.liveThreadsCpuSeconds()).substr(0, 5) +
-               " s, server CPU " + std::to_string(serverCpu() - serverBefore).substr(0, 5) + " s)";
+        return "fleet CPU " + seconds(fleet.liveThreadsCpuSeconds()) + ", server CPU " +
+               seconds(serverCpu() - serverBefore);
     };
     if (options.emptyStart) {
         const auto start = Clock::now();
         const double serverBefore = serverCpu();
-        const auto fleet = startFleetOnline(options, dataDir);
+        double first = -1;
+        const auto fleet = startFleetOnline(options, dataDir, start, first);
         if (!fleet)
             return 2;
         const double online = secondsSince(start);
         figures.startEmpty = online;
-        std::printf("fleet start-up, empty worlds: %d bots online in %.3f s %s\n", layout.slots(), online,
-                    startCpu(*fleet, serverBefore).c_str());
+        std::printf("fleet start-up, empty worlds: %d bots online in %.3f s, the first in %.3f s (%s)\n",
+                    layout.slots(), online, first, startCpu(*fleet, serverBefore).c_str());
         fleet->terminate(std::chrono::seconds(20));
     }
 
@@ -273,7 +280,10 @@ int runLoad(const LoadOptions &options, const std::filesystem::path &dir, RunFig
 
     const auto fleetStart = Clock::now();
     const double serverBefore = serverCpu();
-    const auto fleet = startFleetOnline(options, dataDir);
+    const double driverBefore = driverCpuSeconds();
+    const std::vector<double> receiversBefore = driver.threadCpuSeconds();
+    double first = -1;
+    const auto fleet = startFleetOnline(options, dataDir, fleetStart, first);
     if (!fleet)
         return 2;
     const double online = secondsSince(fleetStart);
@@ -281,9 +291,18 @@ int runLoad(const LoadOptions &options, const std::filesystem::path &dir, RunFig
     const std::string onlineCpu = startCpu(*fleet, serverBefore);
     while (driver.peopleSeeingAllBots() < layout.people && secondsSince(fleetStart) < 120)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::printf(
-        "fleet start-up, people present: %d bots online in %.3f s %s, seen by every person in %.3f s\n",
-        layout.slots(), online, onlineCpu.c_str(), secondsSince(fleetStart));
+    const double seen = secondsSince(fleetStart);
+    // The driver reads every avatar_add the bots' arrivals send the people:
+    // a receiving thread near a whole core would make "seen by every person"
+    // its own figure rather than the server's.
+    const std::vector<double> receiversAfter = driver.threadCpuSeconds();
+    double busiest = 0;
+    for (std::size_t t = 0; t < receiversAfter.size() && t < receiversBefore.size(); ++t)
+        busiest = std::max(busiest, (receiversAfter[t] - receiversBefore[t]) / seen);
+    std::printf("fleet start-up, people present: %d bots online in %.3f s, the first in %.3f s (%s), seen by "
+                "every person in %.3f s (driver CPU %s, busiest receiving thread %.0f %% of a core)\n",
+                layout.slots(), online, first, onlineCpu.c_str(), seen,
+                seconds(driverCpuSeconds() - driverBefore).c_str(), busiest * 100);
 
     // Memory at rest with everyone present: what a burst's memory should
     // fall back to. The settle time lets start-up's garbage go first, as it

@@ -126,13 +126,17 @@ private:
     qint32 connectSocket(const QString &host, quint16 port);
     bool waitForConnect(const QDeadlineTimer &deadline);
     bool waitForLine(const QDeadlineTimer &deadline);
-    void readAvailable();
+    // `notified`: called for a read notification, which an end of the
+    // stream raises too.
+    void readAvailable(bool notified);
     void handleMessage(const ServerMessage &message);
     qint32 nextId();
     void startKeepalive();
     void checkKeepalive();
     void checkUnread();
     bool writeLine(const QByteArray &line);
+    // Bytes written that the kernel has not taken yet.
+    qint64 unsent() const;
     void sendHeld();
 
     EventSink m_events;
@@ -162,6 +166,10 @@ private:
 
     SendQueue m_queue;
     QTimer m_paceWait; // held lines that wait for the pace alone
+    // The lines written since the last flush, and the flush for when
+    // control returns to the event loop.
+    QByteArray m_outgoing;
+    QTimer m_flushSoon;
     // The unread watch, re-armed the same way: since when the universe has
     // taken nothing of what waits for it.
     QTimer m_unread;

@@ -41,8 +41,9 @@ public:
     enum class Kind { Kept, Sheddable };
     enum class Verdict { Send, Held, Refused };
 
-    // A request line offered at `nowNs` (monotonic), with `unsent` bytes in
-    // the socket's buffer. Send: the caller writes it now and calls sent().
+    // A request line offered at `nowNs` (monotonic), with `unsent` bytes
+    // written that the kernel has not taken yet. Send: the caller writes it
+    // now and calls sent().
     Verdict offer(Kind kind, const QByteArray &line, qint64 unsent, qint64 nowNs);
     // A request of `bytes` went onto the wire; it awaits its reply.
     void sent(qint64 bytes);

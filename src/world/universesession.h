@@ -110,8 +110,8 @@ public:
     // is encoded once for a run of sessions that send the same one.
     qint32 sendText(QByteArrayView op, QByteArrayView fieldsBefore, const QString &text,
                     SendQueue::Kind kind = SendQueue::Kind::Kept);
-    // Writes what send() left in the socket's buffer now; it may find the
-    // connection broken and lose the session.
+    // Hands the socket what send() left waiting, in one write; it may find
+    // the connection broken and lose the session.
     void flush();
     // Sends a request and waits for its reply: the reply's rc, RC_TIMEOUT or
     // RC_CONNECTION_LOST. The reply is stored in *reply when it came.

@@ -13,9 +13,9 @@ packages=(
   graphviz
   # The network-fault tests: namespaces, dropped packets, delay.
   iproute2 nftables vde2
-  # sd_notify for the Type=notify units; the package script's lintian and
-  # its confined run of the installed servers.
-  libsystemd-dev lintian python3-minimal
+  # The package script's lintian and its confined run of the installed
+  # servers.
+  lintian python3-minimal
 )
 # The package script checks the systemd units with systemd-analyze.
 command -v systemd-analyze >/dev/null || packages+=(systemd)

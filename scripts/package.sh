@@ -30,9 +30,12 @@ logged=$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)
 # Every dependency dpkg-shlibdeps found names a package this machine has:
 # the programs ran here against exactly those libraries.
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6core6 libqt6network6 libqt6httpserver6 libsodium23 libsystemd0; do
+for needed in libqt6core6 libqt6network6 libqt6httpserver6 libsodium23; do
   grep -q "$needed" <<<"$depends" || { echo "package: Depends lacks $needed: $depends" >&2; exit 1; }
 done
+# The programs speak the service manager's notification protocol themselves,
+# so that no fleet maps libsystemd and what it pulls in.
+! grep -q libsystemd <<<"$depends" || { echo "package: Depends names libsystemd: $depends" >&2; exit 1; }
 IFS=',' read -ra entries <<<"$depends"
 for entry in "${entries[@]}"; do
   name=$(awk '{print $1}' <<<"$entry")

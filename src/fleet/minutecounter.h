@@ -1,19 +1,17 @@
 #pragma once
 
-#include <QtGlobal>
+#include "countring.h"
 
-#include <array>
+#include <QtGlobal>
 
 // Counts events over the last sixty seconds in one-second buckets, so the
 // count stays right however rarely it is read and costs no timer.
 class MinuteCounter final
 {
 public:
-    void add(qint64 nowMs);
+    void add(qint64 nowMs) { m_seconds.add(nowMs / 1000); }
     int lastMinute(qint64 nowMs) const;
 
 private:
-    static constexpr int Seconds = 60;
-    std::array<quint32, Seconds> m_counts{};
-    std::array<qint64, Seconds> m_second{}; // the second each bucket counts
+    CountRing m_seconds;
 };

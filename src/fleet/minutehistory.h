@@ -1,5 +1,7 @@
 #pragma once
 
+#include "countring.h"
+
 #include <QtGlobal>
 
 #include <array>
@@ -10,7 +12,7 @@
 class MinuteHistory final
 {
 public:
-    static constexpr int Minutes = 60;
+    static constexpr int Minutes = CountRing::Units;
 
     void add(qint64 nowMs);
     // The counts of the last Minutes minutes, oldest first; the last one is
@@ -18,6 +20,5 @@ public:
     std::array<quint32, Minutes> perMinute(qint64 nowMs) const;
 
 private:
-    std::array<quint32, Minutes> m_counts{};
-    std::array<qint64, Minutes> m_minute{}; // the minute each bucket counts
+    CountRing m_minutes;
 };

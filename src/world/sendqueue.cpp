@@ -10,7 +10,7 @@ SendQueue::Verdict SendQueue::offer(Kind kind, const QByteArray &line, qint64 un
         m_pace.take(nowNs);
         return Verdict::Send;
     }
-    if (m_held.empty() && mayGoOut(nowNs))
+    if (m_held.isEmpty() && mayGoOut(nowNs))
         return Verdict::Send;
     if (m_heldBytes + line.size() > HeldBytes)
         return Verdict::Refused;
@@ -36,27 +36,27 @@ void SendQueue::sent(qint64 bytes)
 
 void SendQueue::answered()
 {
-    if (m_awaiting.empty())
+    if (m_awaiting.isEmpty())
         return;
-    m_awaitingBytes -= m_awaiting.front();
-    m_awaiting.pop_front();
+    m_awaitingBytes -= m_awaiting.takeFirst();
 }
 
 std::optional<QByteArray> SendQueue::takeDue(qint64 nowNs)
 {
-    if (m_held.empty() || !mayGoOut(nowNs))
+    if (m_held.isEmpty() || !mayGoOut(nowNs))
         return std::nullopt;
-    QByteArray line = std::move(m_held.front());
-    m_held.pop_front();
+    QByteArray line = m_held.takeFirst();
     m_heldBytes -= line.size();
+    if (m_held.isEmpty())
+        m_held = {};
     return line;
 }
 
 void SendQueue::clear()
 {
-    m_held.clear();
+    m_held = {};
     m_heldBytes = 0;
-    m_awaiting.clear();
+    m_awaiting = {};
     m_awaitingBytes = 0;
     m_pacedOut = false;
 }

@@ -4,8 +4,8 @@
 #include "tokenbucket.h"
 
 #include <QByteArray>
+#include <QList>
 
-#include <deque>
 #include <optional>
 
 // What a bot's session sends when, for a universe that may take its lines
@@ -41,8 +41,9 @@ public:
     enum class Kind { Kept, Sheddable };
     enum class Verdict { Send, Held, Refused };
 
-    // A request line offered at `nowNs` (monotonic), with `unsent` bytes in
-    // the socket's buffer. Send: the caller writes it now and calls sent().
+    // A request line offered at `nowNs` (monotonic), with `unsent` bytes
+    // written that the kernel has not taken yet. Send: the caller writes it
+    // now and calls sent().
     Verdict offer(Kind kind, const QByteArray &line, qint64 unsent, qint64 nowNs);
     // A request of `bytes` went onto the wire; it awaits its reply.
     void sent(qint64 bytes);
@@ -65,9 +66,13 @@ private:
     bool mayGoOut(qint64 nowNs);
 
     TokenBucket m_pace{PacePerSecond, PaceBurst};
-    std::deque<QByteArray> m_held;
+    // Lists, not deques: an empty QList holds no memory, where a deque
+    // allocates its first block up front, and every bot has a queue whether
+    // it is ever flooded or not. What a flood left held is let go when the
+    // last of it leaves.
+    QList<QByteArray> m_held;
     qint64 m_heldBytes = 0;
-    std::deque<qint64> m_awaiting; // the sizes of the requests awaiting replies, oldest first
+    QList<qint64> m_awaiting; // the sizes of the requests awaiting replies, oldest first
     qint64 m_awaitingBytes = 0;
     bool m_pacedOut = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -31,6 +32,7 @@ private:
     void send(const QString &state);
 
     bool m_active = false;
+    QByteArray m_target; // NOTIFY_SOCKET as the file system spells it
     QString m_status;
     QTimer m_watchdog;
 };

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -49,6 +50,8 @@ UniverseSession::UniverseSession(EventSink events, LossSink losses, QObject *par
     connect(&m_unread, &QTimer::timeout, this, &UniverseSession::checkUnread);
     m_paceWait.setSingleShot(true);
     connect(&m_paceWait, &QTimer::timeout, this, &UniverseSession::sendHeld);
+    m_flushSoon.setSingleShot(true);
+    connect(&m_flushSoon, &QTimer::timeout, this, &UniverseSession::flush);
 }
 
 UniverseSession::~UniverseSession()
@@ -83,7 +86,7 @@ qint32 UniverseSession::connectSocket(const QString &host, quint16 port)
     m_host = host;
     m_port = port;
     m_state = State::Connecting;
-    connect(m_socket, &QTcpSocket::readyRead, this, &UniverseSession::readAvailable);
+    connect(m_socket, &QTcpSocket::readyRead, this, [this] { readAvailable(true); });
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { m_lastTakenMs = monotonicMs(); });
     connect(m_socket, &QTcpSocket::disconnected, this,
             [this] { lose(QStringLiteral("closed by the server")); });
@@ -100,7 +103,11 @@ qint32 UniverseSession::connectSocket(const QString &host, quint16 port)
     const std::optional<QHostAddress> address = resolveHost(host, m_times.connectMs);
     if (!address)
         return ResultCode::NoConnection;
-    m_socket->connectToHost(*address, port);
+    // Unbuffered: what the kernel takes at once never passes through a
+    // buffer of Qt's, which would keep its block (tens of kilobytes) for
+    // every bot for the rest of the run. The lines of a pass still leave
+    // in one write: they gather in m_outgoing until the flush.
+    m_socket->connectToHost(*address, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
     if (!waitForConnect(connectDeadline))
         return ResultCode::NoConnection;
     setUnacknowledgedTimeout(m_socket->socketDescriptor(), m_times.unacknowledgedMs);
@@ -111,6 +118,8 @@ qint32 UniverseSession::connectSocket(const QString &host, quint16 port)
         if (!waitForLine(deadline))
             return ResultCode::Timeout;
     }
+    if (m_state != State::Connecting)
+        return ResultCode::ConnectionLost;
     return ResultCode::Success;
 }
 
@@ -136,8 +145,12 @@ void UniverseSession::close(bool sayBye)
     if (QTcpSocket *socket = m_socket) {
         m_socket = nullptr;
         socket->disconnect(this);
-        if (sayBye && m_state == State::Open && socket->state() == QAbstractSocket::ConnectedState) {
-            socket->write(requestLine(QStringLiteral("bye"), nextId()));
+        if (socket->state() == QAbstractSocket::ConnectedState) {
+            // What was queued leaves before the hang-up, as it always did.
+            if (sayBye && m_state == State::Open)
+                m_outgoing += requestLine(QStringLiteral("bye"), nextId());
+            if (!m_outgoing.isEmpty())
+                socket->write(m_outgoing);
             socket->flush();
         }
         socket->disconnectFromHost();
@@ -161,6 +174,8 @@ void UniverseSession::close(bool sayBye)
     m_unread.stop();
     m_paceWait.stop();
     m_queue.clear();
+    m_outgoing.clear();
+    m_flushSoon.stop();
     ++m_serial;
 }
 
@@ -198,7 +213,7 @@ qint32 UniverseSession::queueLine(const QByteArray &line, qint32 requestId, qint
     // The server would close the connection on a longer line.
     if (line.size() > LineFramer::MaxLineBytes)
         return ResultCode::BadRequest;
-    switch (m_queue.offer(kind, line, m_socket->bytesToWrite(), QDeadlineTimer::current().deadlineNSecs())) {
+    switch (m_queue.offer(kind, line, unsent(), QDeadlineTimer::current().deadlineNSecs())) {
     case SendQueue::Verdict::Refused: return ResultCode::TooFast;
     case SendQueue::Verdict::Held:
         if (m_queue.waitsForPace() && !m_paceWait.isActive())
@@ -210,10 +225,10 @@ qint32 UniverseSession::queueLine(const QByteArray &line, qint32 requestId, qint
         return ResultCode::ConnectionLost;
     // A request that waits for its reply goes out now (with whatever was
     // queued before it, in order); the rest, the relay's says and whispers,
-    // stay in the socket's buffer until control returns to the event loop,
-    // so a pass's lines leave in one write instead of one write each.
+    // wait in m_outgoing until control returns to the event loop, so a
+    // pass's lines leave in one write instead of one write each.
     if (id) {
-        m_socket->flush(); // may notice a broken connection and end it
+        flush(); // may notice a broken connection and end it
         if (m_state == State::Lost)
             return ResultCode::ConnectionLost;
     }
@@ -224,22 +239,37 @@ qint32 UniverseSession::queueLine(const QByteArray &line, qint32 requestId, qint
 
 void UniverseSession::flush()
 {
-    if (m_state == State::Open && m_socket && m_socket->bytesToWrite() > 0)
+    if (m_state != State::Open || !m_socket)
+        return;
+    if (!m_outgoing.isEmpty()) {
+        // Given up, not kept: an idle bot holds no buffer of its own either.
+        const QByteArray lines = std::exchange(m_outgoing, QByteArray());
+        if (m_socket->write(lines) != lines.size()) {
+            lose(QStringLiteral("write failed"));
+            return;
+        }
+    }
+    // What the kernel did not take waits in Qt's buffer.
+    if (m_socket->bytesToWrite() > 0)
         m_socket->flush();
+}
+
+qint64 UniverseSession::unsent() const
+{
+    return m_outgoing.size() + (m_socket ? m_socket->bytesToWrite() : 0);
 }
 
 bool UniverseSession::writeLine(const QByteArray &line)
 {
-    if (m_socket->bytesToWrite() == 0) {
+    if (unsent() == 0) {
         // The wait for the universe to take what is queued starts now.
         m_lastTakenMs = monotonicMs();
         if (!m_unread.isActive())
             m_unread.start(m_times.unreadMs);
     }
-    if (m_socket->write(line) != line.size()) {
-        lose(QStringLiteral("write failed"));
-        return false;
-    }
+    m_outgoing += line;
+    if (!m_flushSoon.isActive())
+        m_flushSoon.start(0);
     m_queue.sent(line.size());
     return true;
 }
@@ -301,17 +331,27 @@ bool UniverseSession::waitForLine(const QDeadlineTimer &deadline)
     if (!socket->waitForReadyRead(static_cast<int>(std::min<qint64>(left, WaitStop::SliceMs))) && m_socket &&
         m_socket->state() != QAbstractSocket::ConnectedState)
         lose(QStringLiteral("connection closed"));
-    readAvailable();
+    readAvailable(false);
     return true;
 }
 
-void UniverseSession::readAvailable()
+void UniverseSession::readAvailable(bool notified)
 {
     if (!m_socket)
         return;
-    const QByteArray bytes = m_socket->readAll();
-    if (bytes.isEmpty())
+    // Unbuffered, so bytesAvailable() asks the kernel: one read takes all
+    // there is. Nothing to read after a read notification is the end of
+    // the stream, which the read finds and an unbuffered socket reports by
+    // its state alone.
+    const qint64 available = m_socket->bytesAvailable();
+    if (available == 0 && !notified)
         return;
+    const QByteArray bytes = m_socket->read(std::max<qint64>(available, 1));
+    if (bytes.isEmpty()) {
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            lose(QStringLiteral("closed by the server"));
+        return;
+    }
     m_lastReceivedMs = monotonicMs();
     m_stream.append(bytes);
     ServerMessage message;
@@ -363,6 +403,8 @@ void UniverseSession::lose(const QString &why)
     m_unread.stop();
     m_paceWait.stop();
     m_queue.clear();
+    m_outgoing.clear();
+    m_flushSoon.stop();
     if (QTcpSocket *socket = m_socket) {
         // Often inside one of the socket's own signals: let Qt finish
         // with it first; its destructor closes the connection.
@@ -424,12 +466,12 @@ void UniverseSession::checkKeepalive()
 
 void UniverseSession::checkUnread()
 {
-    if (m_state != State::Open || !m_socket || m_socket->bytesToWrite() == 0)
+    if (m_state != State::Open || !m_socket || unsent() == 0)
         return; // the next request to wait starts the watch again
     const qint64 waited = monotonicMs() - m_lastTakenMs;
     if (waited >= m_times.unreadMs) {
         lose(QStringLiteral("the universe stopped reading what the bot sends: %1 bytes waited %2 ms")
-                 .arg(m_socket->bytesToWrite())
+                 .arg(unsent())
                  .arg(waited));
         return;
     }

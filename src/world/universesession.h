@@ -110,8 +110,8 @@ public:
     // is encoded once for a run of sessions that send the same one.
     qint32 sendText(QByteArrayView op, QByteArrayView fieldsBefore, const QString &text,
                     SendQueue::Kind kind = SendQueue::Kind::Kept);
-    // Writes what send() left in the socket's buffer now; it may find the
-    // connection broken and lose the session.
+    // Hands the socket what send() left waiting, in one write; it may find
+    // the connection broken and lose the session.
     void flush();
     // Sends a request and waits for its reply: the reply's rc, RC_TIMEOUT or
     // RC_CONNECTION_LOST. The reply is stored in *reply when it came.
@@ -126,13 +126,17 @@ private:
     qint32 connectSocket(const QString &host, quint16 port);
     bool waitForConnect(const QDeadlineTimer &deadline);
     bool waitForLine(const QDeadlineTimer &deadline);
-    void readAvailable();
+    // `notified`: called for a read notification, which an end of the
+    // stream raises too.
+    void readAvailable(bool notified);
     void handleMessage(const ServerMessage &message);
     qint32 nextId();
     void startKeepalive();
     void checkKeepalive();
     void checkUnread();
     bool writeLine(const QByteArray &line);
+    // Bytes written that the kernel has not taken yet.
+    qint64 unsent() const;
     void sendHeld();
 
     EventSink m_events;
@@ -162,6 +166,10 @@ private:
 
     SendQueue m_queue;
     QTimer m_paceWait; // held lines that wait for the pace alone
+    // The lines written since the last flush, and the flush for when
+    // control returns to the event loop.
+    QByteArray m_outgoing;
+    QTimer m_flushSoon;
     // The unread watch, re-armed the same way: since when the universe has
     // taken nothing of what waits for it.
     QTimer m_unread;

@@ -10,17 +10,22 @@ class QProcess;
 class QSocketNotifier;
 
 // Stands in for systemd's notification socket: an AF_UNIX datagram socket
-// bound in a folder of its own, whose path a program gets as NOTIFY_SOCKET.
-// Keeps every datagram as one text ("READY=1\nSTATUS=...").
+// bound in a folder of its own, or under a name of its own in the abstract
+// namespace, whose address a program gets as NOTIFY_SOCKET ("@name" for an
+// abstract one). Keeps every datagram as one text ("READY=1\nSTATUS=...").
 class NotifySocket final : public QObject
 {
     Q_OBJECT
 
 public:
-    NotifySocket();
+    enum class Address { Path, Abstract };
+
+    explicit NotifySocket(Address kind = Address::Path);
     ~NotifySocket() override;
 
     bool isValid() const { return m_fd >= 0; }
+    // What NOTIFY_SOCKET says for this socket.
+    const QString &address() const { return m_address; }
     // NOTIFY_SOCKET, and WATCHDOG_USEC when given, in the process's environment.
     void passTo(QProcess &process, int watchdogUsec = 0) const;
 
@@ -38,7 +43,7 @@ private:
     void readDatagrams();
 
     QTemporaryDir m_dir;
-    QString m_path;
+    QString m_address;
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;
     QStringList m_messages;

@@ -1,27 +1,38 @@
 #include "notifysocket.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTest>
 
+#include <cstddef>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-NotifySocket::NotifySocket() : m_path(m_dir.filePath(QStringLiteral("notify")))
+NotifySocket::NotifySocket(Address kind)
 {
+    // An abstract name is the folder's, so it is as unique as the folder.
+    m_address = kind == Address::Path ? m_dir.filePath(QStringLiteral("notify"))
+                                      : u'@' + QFileInfo(m_dir.path()).fileName();
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
-    const QByteArray path = QFile::encodeName(m_path);
-    if (size_t(path.size()) >= sizeof address.sun_path)
+    const QByteArray name = QFile::encodeName(m_address);
+    if (!m_dir.isValid() || size_t(name.size()) >= sizeof address.sun_path)
         return;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    socklen_t length = sizeof address;
+    if (kind == Address::Abstract) {
+        // Counted, not terminated: the name's bytes after the leading zero.
+        address.sun_path[0] = '\0';
+        length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(name.size()));
+    }
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return;
-    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), length) != 0) {
         ::close(fd);
         return;
     }
@@ -39,7 +50,7 @@ NotifySocket::~NotifySocket()
 void NotifySocket::passTo(QProcess &process, int watchdogUsec) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("NOTIFY_SOCKET"), m_path);
+    environment.insert(QStringLiteral("NOTIFY_SOCKET"), m_address);
     if (watchdogUsec > 0)
         environment.insert(QStringLiteral("WATCHDOG_USEC"), QString::number(watchdogUsec));
     process.setProcessEnvironment(environment);

@@ -18,9 +18,10 @@
 // not kept while idle, and a steady flow pays for no trim at all.
 //
 // In immediate mode a control that reads new events asks for such a pass at
-// once, so each bot's events are raised as soon as their data arrives, one
-// at a time, in arrival order within each bot, never inside another handler
-// (the pass runs from the loop, like any timer).
+// once, so each bot's events are raised as soon as their data arrives (the
+// pass after quiet one loop turn later, to take in what came meanwhile), in
+// arrival order within each bot, never inside another handler (the pass
+// runs from the loop, like any timer).
 class EventPump final : public QObject
 {
     Q_OBJECT

@@ -56,6 +56,16 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The share of a core the busiest receiving thread used over `wall`
+// seconds, from two readings of every thread's CPU.
+double busiestThreadShare(const std::vector<double> &before, const std::vector<double> &after, double wall)
+{
+    double busiest = 0;
+    for (std::size_t t = 0; t < after.size() && t < before.size(); ++t)
+        busiest = std::max(busiest, (after[t] - before[t]) / wall);
+    return busiest;
+}
+
 double driverCpuSeconds()
 {
     rusage usage{};
@@ -295,10 +305,7 @@ int runLoad(const LoadOptions &options, const std::filesystem::path &dir, RunFig
     // The driver reads every avatar_add the bots' arrivals send the people:
     // a receiving thread near a whole core would make "seen by every person"
     // its own figure rather than the server's.
-    const std::vector<double> receiversAfter = driver.threadCpuSeconds();
-    double busiest = 0;
-    for (std::size_t t = 0; t < receiversAfter.size() && t < receiversBefore.size(); ++t)
-        busiest = std::max(busiest, (receiversAfter[t] - receiversBefore[t]) / seen);
+    const double busiest = busiestThreadShare(receiversBefore, driver.threadCpuSeconds(), seen);
     std::printf("fleet start-up, people present: %d bots online in %.3f s, the first in %.3f s (%s), seen by "
                 "every person in %.3f s (driver CPU %s, busiest receiving thread %.0f %% of a core)\n",
                 layout.slots(), online, first, onlineCpu.c_str(), seen,
@@ -367,9 +374,7 @@ int runLoad(const LoadOptions &options, const std::filesystem::path &dir, RunFig
         row.drainSeconds = drained.afterLastLine;
         row.exact = exact;
         const double wall = secondsSince(start);
-        double busiest = 0;
-        for (std::size_t t = 0; t < after.threads.size() && t < before.threads.size(); ++t)
-            busiest = std::max(busiest, (after.threads[t] - before.threads[t]) / wall);
+        const double busiest = busiestThreadShare(before.threads, after.threads, wall);
 
         std::printf(
             "\nphase %d: %.1f lines/s for %.1f s: %zu lines offered in %.2f s (latest say %.1f ms late, "

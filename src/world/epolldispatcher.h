@@ -8,12 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
-// A Qt event dispatcher over Linux epoll, for the universe server: a pass
-// costs what its ready sockets and due timers cost, however many idle
-// connections are registered (Qt's own dispatchers poll every registered
-// descriptor on every pass). Socket notifiers map to one epoll entry per
-// descriptor, level-triggered like Qt's; timers sit in an ordered set by
-// due time. Only the thread that owns it may use it, as with Qt's own.
+// A Qt event dispatcher over Linux epoll, for the universe server and the
+// windowless fleet: a pass costs what its ready sockets and due timers
+// cost, however many idle connections are registered (Qt's own dispatchers
+// poll every registered descriptor on every pass). Socket notifiers map to
+// one epoll entry per descriptor, level-triggered like Qt's; timers sit in
+// an ordered set by due time. Only the thread that owns it may use it, as
+// with Qt's own.
 class EpollEventDispatcher final : public QAbstractEventDispatcher
 {
     Q_OBJECT

@@ -39,6 +39,10 @@ void SendQueue::answered()
     if (m_awaiting.isEmpty())
         return;
     m_awaitingBytes -= m_awaiting.takeFirst();
+    // A backlog the universe was slow to answer grew the list; once it is
+    // answered that room goes back, while everyday traffic keeps its few.
+    if (m_awaiting.isEmpty() && m_awaiting.capacity() > KeptAwaiting)
+        m_awaiting = {};
 }
 
 std::optional<QByteArray> SendQueue::takeDue(qint64 nowNs)

@@ -65,6 +65,9 @@ private:
                   HeldBytes < MaxUnsentBytes);
     bool mayGoOut(qint64 nowNs);
 
+    // Awaited requests whose room an emptied list keeps.
+    static constexpr qsizetype KeptAwaiting = 64;
+
     TokenBucket m_pace{PacePerSecond, PaceBurst};
     // Lists, not deques: an empty QList holds no memory, where a deque
     // allocates its first block up front, and every bot has a queue whether

@@ -87,6 +87,26 @@ private slots:
         QVERIFY(queue.offer(Kind::Sheddable, lineOf(size), 0, 0) == Verdict::Send);
     }
 
+    // A backlog of kept requests the universe was slow to answer weighs
+    // nothing once answered, and the replies that come later still count.
+    void answeredBacklogLeavesRoomForSheddableLines()
+    {
+        SendQueue queue;
+        const qint64 size = 100;
+        const int backlog = 20000; // far past what an emptied list keeps
+        for (int i = 0; i < backlog; ++i)
+            queue.sent(size);
+        QVERIFY(queue.offer(Kind::Sheddable, lineOf(size), 0, 0) == Verdict::Held);
+        for (int i = 0; i < backlog; ++i)
+            queue.answered();
+        QVERIFY(queue.takeDue(Ms));
+        const qint64 inFlight = SendQueue::InFlightBytes;
+        queue.sent(inFlight);
+        QVERIFY(queue.offer(Kind::Sheddable, lineOf(size), 0, Ms) == Verdict::Held);
+        queue.answered();
+        QVERIFY(queue.takeDue(2 * Ms));
+    }
+
     // With replies coming at once, the pace alone holds shed-able lines
     // back; kept requests use it too, so the shed-able ones make room.
     void paceHoldsShedableLinesBelowTheUniversesLimit()

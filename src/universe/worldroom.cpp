@@ -2,6 +2,8 @@
 
 #include "clientconnection.h"
 
+#include <algorithm>
+
 WorldRoom::WorldRoom(WorldConfig config) : m_config(std::move(config))
 {
     if (m_config.hearingRadius) {
@@ -26,9 +28,23 @@ bool WorldRoom::hasRoomFor(const ClientConnection *self) const
     return others < *m_config.capacity;
 }
 
+WorldRoom::Members::const_iterator WorldRoom::find(qint32 session) const
+{
+    const auto it = std::lower_bound(m_members.begin(), m_members.end(), session,
+                                     [](const auto &member, qint32 key) { return member.first < key; });
+    return it != m_members.end() && it->first == session ? it : m_members.end();
+}
+
 void WorldRoom::add(qint32 session, ClientConnection *client)
 {
-    m_members[session] = client;
+    // Sessions are numbered in the order they enter, so this is nearly
+    // always the end.
+    const auto it = std::lower_bound(m_members.begin(), m_members.end(), session,
+                                     [](const auto &member, qint32 key) { return member.first < key; });
+    if (it != m_members.end() && it->first == session)
+        it->second = client;
+    else
+        m_members.emplace(it, session, client);
     for (SpatialGrid *grid : {m_hearingGrid.get(), m_viewGrid.get()})
         if (grid)
             grid->insert(client, pointOf(*client));
@@ -36,7 +52,7 @@ void WorldRoom::add(qint32 session, ClientConnection *client)
 
 void WorldRoom::remove(qint32 session)
 {
-    const auto it = m_members.find(session);
+    const auto it = find(session);
     if (it == m_members.end())
         return;
     for (SpatialGrid *grid : {m_hearingGrid.get(), m_viewGrid.get()})
@@ -54,7 +70,7 @@ void WorldRoom::moved(ClientConnection *client)
 
 ClientConnection *WorldRoom::member(qint32 session) const
 {
-    const auto it = m_members.find(session);
+    const auto it = find(session);
     return it == m_members.end() ? nullptr : it->second;
 }
 

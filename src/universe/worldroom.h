@@ -3,8 +3,9 @@
 #include "spatialgrid.h"
 #include "universeconfig.h"
 
-#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class ClientConnection;
 
@@ -19,6 +20,11 @@ class ClientConnection;
 class WorldRoom final
 {
 public:
+    // Sorted by session. A flat list, not a tree: every line said is
+    // handed to each member in turn, and walking a tree's nodes cost more
+    // than the handing.
+    using Members = std::vector<std::pair<qint32, ClientConnection *>>;
+
     explicit WorldRoom(WorldConfig config);
 
     const QString &name() const { return m_config.name; }
@@ -33,7 +39,7 @@ public:
     // The avatar's state has moved it to where it now says it stands.
     void moved(ClientConnection *client);
     ClientConnection *member(qint32 session) const;
-    const std::map<qint32, ClientConnection *> &members() const { return m_members; }
+    const Members &members() const { return m_members; }
 
     bool limitsHearing() const { return m_hearing != nullptr; }
     bool limitsView() const { return m_view != nullptr; }
@@ -79,9 +85,10 @@ public:
 
 private:
     static bool isVisible(const ClientConnection &client);
+    Members::const_iterator find(qint32 session) const;
 
     WorldConfig m_config;
-    std::map<qint32, ClientConnection *> m_members;
+    Members m_members;
     // The grids live on the heap, so the pointers below stay good when the
     // room itself is moved into the universe's map.
     std::unique_ptr<SpatialGrid> m_hearingGrid;

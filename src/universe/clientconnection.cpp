@@ -80,7 +80,8 @@ void ClientConnection::send(const QByteArray &line)
 {
     if (m_closing)
         return;
-    m_output.push_back(line);
+    m_flusher.holdForPass(line);
+    m_output.push_back(QByteArray::fromRawData(line.constData(), line.size()));
     m_outputBytes += line.size();
     if (m_outputBytes > MaxQueuedBytes) {
         // Only what the kernel will not take counts against the client.
@@ -307,6 +308,7 @@ void ClientConnection::afterWrite()
     }
     const bool progressed = m_outputBytes < m_accountedBytes;
     account();
+    keepUnsent();
     if (!outputPending()) {
         if (m_output.capacity() > KeptEntries)
             std::vector<QByteArray>().swap(m_output);
@@ -317,6 +319,7 @@ void ClientConnection::afterWrite()
         m_output.erase(m_output.begin(), m_output.begin() + static_cast<std::ptrdiff_t>(m_outputHead));
         m_outputHead = 0;
     }
+    m_unkeptFrom = m_output.size();
     if (!m_holding.empty()) {
         if (m_outputBytes <= HoldBytes / 2)
             releaseSpeakers();
@@ -329,6 +332,17 @@ void ClientConnection::afterWrite()
         m_writeNotifier->setEnabled(waiting);
     if (!waiting && m_closing && !m_finishScheduled)
         closeOutput();
+}
+
+void ClientConnection::keepUnsent()
+{
+    // What waits beyond this pass needs a reference of its own: the
+    // flusher lets its held lines go once the pass's writes are done.
+    for (std::size_t i = std::max(m_outputHead, m_unkeptFrom); i < m_output.size(); ++i) {
+        QByteArray &line = m_output[i];
+        if (!line.data_ptr().d_ptr())
+            line = m_flusher.heldLine(line.constData());
+    }
 }
 
 void ClientConnection::closeOutput()
@@ -347,6 +361,7 @@ void ClientConnection::cut()
     m_closing = true;
     m_output.clear();
     m_outputHead = 0;
+    m_unkeptFrom = 0;
     m_outputBytes = 0;
     m_outputOffset = 0;
     account();

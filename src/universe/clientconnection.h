@@ -44,7 +44,9 @@ struct ConnectionTimeouts
 
 // One client's socket, on a plain non-blocking descriptor: frames what it
 // sends into lines and queues what the server sends it. Queued lines are
-// shared, not copied, and leave with one writev per pass (OutputFlusher).
+// not copied: within a pass they point into the flusher's held lines, and
+// what waits beyond it shares the line. They leave with one writev per
+// pass (OutputFlusher).
 // A client that stops reading is dropped once MaxQueuedBytes wait beyond
 // what the kernel takes, so it can neither stall the server nor make it
 // buffer without bound.
@@ -124,6 +126,7 @@ private:
     void serveLines();
     void writeQueued();
     void afterWrite();
+    void keepUnsent();
     bool outputPending() const { return m_outputHead < m_output.size(); }
     void closeOutput();
     void cut();
@@ -152,6 +155,9 @@ private:
     // reference counts.
     std::vector<QByteArray> m_output;
     std::size_t m_outputHead = 0;
+    // Lines from here on may still point into the flusher's held lines
+    // (OutputFlusher::holdForPass()) rather than hold a reference.
+    std::size_t m_unkeptFrom = 0;
     qint64 m_outputOffset = 0; // of the line at the head, already written
     qint64 m_outputBytes = 0;
     QByteArray m_nonce;

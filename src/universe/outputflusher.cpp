@@ -71,6 +71,20 @@ void OutputFlusher::schedule(ClientConnection *connection)
     QMetaObject::invokeMethod(this, &OutputFlusher::flushAll, Qt::QueuedConnection);
 }
 
+void OutputFlusher::holdForPass(const QByteArray &line)
+{
+    // A fan-out sends one line to every listener in turn.
+    if (m_passLines.empty() || m_passLines.back().constData() != line.constData())
+        m_passLines.push_back(line);
+}
+
+const QByteArray &OutputFlusher::heldLine(const char *data)
+{
+    for (; m_passLinesFound < m_passLines.size(); ++m_passLinesFound)
+        m_passLineAt.insert(m_passLines[m_passLinesFound].constData(), m_passLinesFound);
+    return m_passLines[m_passLineAt.value(data)];
+}
+
 void OutputFlusher::forget(ClientConnection *connection)
 {
     m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), connection), m_pending.end());
@@ -129,8 +143,14 @@ void OutputFlusher::flushAll()
             connection->flushWritten();
     }
     m_batch.clear();
-    if (m_pending.empty())
+    // Every connection sent a held line has now written it or taken a
+    // reference; one scheduled meanwhile still points into them.
+    if (m_pending.empty()) {
         m_pending.swap(m_batch);
+        m_passLines.clear();
+        m_passLineAt.clear();
+        m_passLinesFound = 0;
+    }
 }
 
 void OutputFlusher::helperLoop()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 
 #include <atomic>
@@ -36,6 +38,14 @@ public:
 
     // The connection has output; it is written at the end of this pass.
     void schedule(ClientConnection *connection);
+
+    // Holds `line` until this pass's writes are done: a fan-out's
+    // listeners then queue it without a reference each, which the loop's
+    // thread would pay for once per listener and again when written.
+    void holdForPass(const QByteArray &line);
+    // The held line whose bytes start at `data`, for a listener that could
+    // not take it all in this pass and keeps a reference after all.
+    const QByteArray &heldLine(const char *data);
     // The connection goes away before its turn.
     void forget(ClientConnection *connection);
 
@@ -64,6 +74,11 @@ private:
 
     std::vector<ClientConnection *> m_pending;
     bool m_posted = false;
+    // The lines sent since the last flush, and where each one's bytes are,
+    // worked out only when some listener asks (heldLine()).
+    std::vector<QByteArray> m_passLines;
+    QHash<const char *, std::size_t> m_passLineAt;
+    std::size_t m_passLinesFound = 0;
     ClientConnection *m_serving = nullptr;
     qint64 m_queuedBytes = 0;
     qint64 m_pressureBytes = PressureBytes;

@@ -328,10 +328,18 @@ void ClientConnection::afterWrite()
     }
     // Wait for room only while there is something to write.
     const bool waiting = outputPending();
-    if (m_writeNotifier->isEnabled() != waiting)
-        m_writeNotifier->setEnabled(waiting);
+    if (m_waitingForRoom != waiting)
+        setWaitingForRoom(waiting);
     if (!waiting && m_closing && !m_finishScheduled)
         closeOutput();
+}
+
+void ClientConnection::setWaitingForRoom(bool waiting)
+{
+    // Kept here as well: asking the notifier costs a visit to its private
+    // data, once per connection per pass.
+    m_waitingForRoom = waiting;
+    m_writeNotifier->setEnabled(waiting);
 }
 
 void ClientConnection::keepUnsent()
@@ -351,7 +359,7 @@ void ClientConnection::closeOutput()
     // ends the connection (or the grace period does).
     m_outputClosed = true;
     releaseSpeakers();
-    m_writeNotifier->setEnabled(false);
+    setWaitingForRoom(false);
     m_readNotifier->setEnabled(true);
     ::shutdown(m_fd, SHUT_WR);
 }
@@ -384,7 +392,7 @@ void ClientConnection::scheduleFinish()
     // The descriptor stays readable at its end; nothing more is wanted.
     if (m_readNotifier) {
         m_readNotifier->setEnabled(false);
-        m_writeNotifier->setEnabled(false);
+        setWaitingForRoom(false);
     }
     m_loginTimer->stop();
     m_partialLineTimer->stop();

@@ -127,6 +127,7 @@ private:
     void writeQueued();
     void afterWrite();
     void keepUnsent();
+    void setWaitingForRoom(bool waiting);
     bool outputPending() const { return m_outputHead < m_output.size(); }
     void closeOutput();
     void cut();
@@ -163,6 +164,7 @@ private:
     QByteArray m_nonce;
     ClientState m_state;
     bool m_flushScheduled = false;
+    bool m_waitingForRoom = false; // the write notifier is on
     bool m_writeFailed = false;
     bool m_paused = false;
     bool m_closing = false;

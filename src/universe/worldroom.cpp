@@ -28,10 +28,19 @@ bool WorldRoom::hasRoomFor(const ClientConnection *self) const
     return others < *m_config.capacity;
 }
 
+namespace {
+// Where `session` is or would go in a list sorted by session.
+template <typename List>
+auto lowerBound(List &members, qint32 session)
+{
+    return std::lower_bound(members.begin(), members.end(), session,
+                            [](const auto &member, qint32 key) { return member.first < key; });
+}
+} // namespace
+
 WorldRoom::Members::const_iterator WorldRoom::find(qint32 session) const
 {
-    const auto it = std::lower_bound(m_members.begin(), m_members.end(), session,
-                                     [](const auto &member, qint32 key) { return member.first < key; });
+    const auto it = lowerBound(m_members, session);
     return it != m_members.end() && it->first == session ? it : m_members.end();
 }
 
@@ -39,8 +48,7 @@ void WorldRoom::add(qint32 session, ClientConnection *client)
 {
     // Sessions are numbered in the order they enter, so this is nearly
     // always the end.
-    const auto it = std::lower_bound(m_members.begin(), m_members.end(), session,
-                                     [](const auto &member, qint32 key) { return member.first < key; });
+    const auto it = lowerBound(m_members, session);
     if (it != m_members.end() && it->first == session)
         it->second = client;
     else

@@ -168,7 +168,7 @@ void Fleet::LoginSlot(const LoginNumbers &numbers, const CoordinateParse &parse)
     if (!m_state.LoginFailed) {
         SetCoordinateAttributes(SlotNumber(s), parse);
         sdk.SetIntAttribute(WorldAttribute::MyType, numbers.avatar);
-        issueTwice([&] { return sdk.UpdateState(); });
+        m_state.LastResult = sdk.UpdateStateTwice();
         ReportLoginError();
     }
 

@@ -184,17 +184,35 @@ qint32 NetworkWorldControl::EnterWorld(const QString &world)
     return rc;
 }
 
-qint32 NetworkWorldControl::UpdateState()
+QJsonObject NetworkWorldControl::stateFields() const
 {
-    if (const qint32 rc = check(Need::Session))
-        return rc;
-    const QJsonObject fields{
+    return {
         {QStringLiteral("x"), m_attributes.intValue(WorldAttribute::MyX)},
         {QStringLiteral("y"), m_attributes.intValue(WorldAttribute::MyY)},
         {QStringLiteral("z"), m_attributes.intValue(WorldAttribute::MyZ)},
         {QStringLiteral("yaw"), m_attributes.intValue(WorldAttribute::MyYaw)},
         {QStringLiteral("av"), m_attributes.intValue(WorldAttribute::MyType)},
     };
+}
+
+qint32 NetworkWorldControl::UpdateState()
+{
+    if (const qint32 rc = check(Need::Session))
+        return rc;
+    ServerMessage reply;
+    return waitedRequest(QStringLiteral("state"), stateFields(), &reply);
+}
+
+qint32 NetworkWorldControl::UpdateStateTwice()
+{
+    if (const qint32 rc = check(Need::Session))
+        return rc;
+    // The first state's outcome is never looked at, so it need not be
+    // waited for: both leave in one write, the universe tells the world of
+    // both in one pass, and a crowded world costs one round of writes per
+    // entering bot instead of two. Its reply comes first and is dropped.
+    const QJsonObject fields = stateFields();
+    m_session.send(QStringLiteral("state"), fields);
     ServerMessage reply;
     return waitedRequest(QStringLiteral("state"), fields, &reply);
 }

@@ -27,7 +27,7 @@
 // their reply on the session's own socket, without a nested event loop, so
 // no other handler of the program runs meanwhile and no event is raised. A
 // connect gives up after 3 s (RC_NO_CONNECTION), a reply after 10 s
-// (RC_TIMEOUT).
+// (RC_TIMEOUT). UpdateStateTwice waits for the second state's reply only.
 //
 // Say and Whisper do not wait. The relay calls them up to 50 times per heard
 // line, and only counts what they refused, so a round trip each would only
@@ -105,6 +105,7 @@ public:
     qint32 SayIfRoom(const QString &text) override;
     qint32 Whisper(qint32 session, const QString &text) override;
     qint32 UpdateState() override;
+    qint32 UpdateStateTwice() override;
     qint32 UniverseLogin() override;
     qint32 EnableEvent(qint32 eventNumber) override;
     void flushRequests() override { m_session.flush(); }
@@ -131,6 +132,8 @@ private:
     qint32 check(Need need) const;
     void endSession(bool sayBye);
     qint32 waitedRequest(const QString &op, const QJsonObject &fields, ServerMessage *reply);
+    // The position and avatar attributes as a state request carries them.
+    QJsonObject stateFields() const;
     void onMessage(const ServerMessage &message);
     void onLost(qint32 reason);
     void queueEvent(const QueuedWorldEvent &event);

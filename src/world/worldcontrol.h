@@ -49,6 +49,13 @@ public:
     virtual qint32 SayIfRoom(const QString &text) { return Say(text); }
     virtual qint32 Whisper(qint32 session, const QString &text) = 0;
     virtual qint32 UpdateState() = 0;
+    // UpdateState issued twice in a row, with the second's result; a
+    // control may send the second before the first is answered.
+    virtual qint32 UpdateStateTwice()
+    {
+        UpdateState();
+        return UpdateState();
+    }
     virtual qint32 UniverseLogin() = 0;
     virtual qint32 EnableEvent(qint32 eventNumber) = 0;
 

@@ -50,7 +50,7 @@ inline QList<qint32> runLogin(WorldControl &control, const BotLogin &login)
     control.SetIntAttribute(MyZ, login.z);
     control.SetIntAttribute(MyYaw, login.yaw);
     control.SetIntAttribute(MyType, login.av);
-    twice([&] { return control.UpdateState(); });
+    codes << control.UpdateStateTwice();
     return codes;
 }
 

@@ -18,6 +18,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+Q_DECLARE_METATYPE(ScriptedServer::Step)
+
 using namespace Qt::StringLiterals;
 using Script = QList<ScriptedServer::Step>;
 using S = ScriptedServer;
@@ -112,6 +114,43 @@ private slots:
         QCOMPARE(state.value(u"z"_s).toInt(), login.z);
         QCOMPARE(state.value(u"yaw"_s).toInt(), login.yaw);
         QCOMPARE(state.value(u"av"_s).toInt(), login.av);
+    }
+
+    // The login's two states leave together: only the second is waited for,
+    // the first one's reply is not taken for it, and the second's result is
+    // the one kept.
+    void stateIssuedTwiceWaitsForTheSecondOnly_data()
+    {
+        QTest::addColumn<S::Step>("first");
+        QTest::addColumn<S::Step>("second");
+        QTest::addColumn<qint32>("kept");
+        QTest::newRow("both answered") << S::reply(0) << S::reply(0) << ResultCode::Success;
+        QTest::newRow("first refused")
+            << S::reply(ResultCode::NotInWorld) << S::reply(0) << ResultCode::Success;
+        QTest::newRow("second refused")
+            << S::reply(0) << S::reply(ResultCode::NotInWorld) << ResultCode::NotInWorld;
+        // A universe that answers nothing before it has read both: waiting
+        // on the first would run into the reply timeout.
+        QTest::newRow("first answered late")
+            << S::read() << S::reply(0, {}, line({{u"re"_s, 3}, {u"rc"_s, 0}})) << ResultCode::Success;
+    }
+
+    void stateIssuedTwiceWaitsForTheSecondOnly()
+    {
+        QFETCH(S::Step, first);
+        QFETCH(S::Step, second);
+        QFETCH(qint32, kept);
+        ScriptedServer server({S::welcome(), S::reply(0), S::reply(0, {{u"session"_s, 7}}), first, second});
+        NetworkWorldControl control;
+        control.InitInstance(65);
+        control.setReplyTimeout(1000);
+        BotLogin login;
+        login.port = server.port();
+        QCOMPARE(runLogin(control, login), (QList<qint32>{0, 0, 0, kept}));
+        const QList<QByteArray> lines = server.requestLines();
+        QCOMPARE(server.requestOps(), (QStringList{u"login"_s, u"enter"_s, u"state"_s, u"state"_s}));
+        QByteArray again = lines.at(3);
+        QCOMPARE(lines.at(2), again.replace("\"id\":4", "\"id\":3"));
     }
 
     // The name the slot was given becomes the address the connection reached,
